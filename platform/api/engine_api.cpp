@@ -1,0 +1,177 @@
+#include "platform/api/engine_api.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/core/text.hpp"
+#include "platform/script/password.hpp"
+
+namespace kel {
+
+EngineApi::EngineApi(EngineConfig config)
+    : kv(config.world / "kv.sqlite"), config_(std::move(config)) {
+  time_now = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  std::error_code ec;
+  std::filesystem::create_directories(config_.world, ec);
+  log.open_file(config_.world / "debug.txt");
+  if (config_.seed) random.seed(*config_.seed);
+}
+
+EngineApi::~EngineApi() = default;
+
+void EngineApi::debug(const std::vector<std::string>& parts) {
+  log.write(LogLevel::none, join(parts, "\t"));
+}
+
+// ---- accounts and privileges ----
+
+PrivSet EngineApi::get_player_privs(const std::string& name) {
+  AuthHandler* h = get_auth_handler ? get_auth_handler() : nullptr;
+  if (!h || !h->get_auth) return {};
+  const auto entry = h->get_auth(name);
+  return entry ? entry->privileges : PrivSet{};
+}
+
+PrivCheck EngineApi::check_player_privs(const std::string& name, const PrivSet& privs) {
+  PrivCheck result;
+  if (privs.empty()) return result;
+  const PrivSet have = get_player_privs(name);
+  for (const auto& p : privs)
+    if (!have.count(p)) result.missing.push_back(p);
+  result.ok = result.missing.empty();
+  return result;
+}
+
+void EngineApi::notify_authentication_modified(const std::optional<std::string>& name) {
+  for (const auto& cb : on_auth_modified.snapshot()) run_callback(cb.mod, [&] { cb.fn(name); });
+}
+
+// ---- players ----
+
+bool EngineApi::valid_player_name(std::string_view name) {
+  if (name.empty() || name.size() > 20) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '-';
+  });
+}
+
+bool EngineApi::is_connected(const std::string& name) const {
+  return std::find(connected_.begin(), connected_.end(), name) != connected_.end();
+}
+
+JoinResult EngineApi::join_player(const std::string& name, const std::string& password,
+                                  const std::string& ip) {
+  if (!valid_player_name(name))
+    return {false, "Invalid player name: names are 1 to 20 letters, digits, '_' and '-'."};
+  if (is_connected(name)) return {false, "A player called " + name + " is already connected."};
+  AuthHandler* h = get_auth_handler ? get_auth_handler() : nullptr;
+  if (!h || !h->get_auth) return {false, "No authentication handler is available."};
+
+  const auto entry = h->get_auth(name);
+  if (entry && !password_matches(entry->password, name, password))
+    return {false, "Wrong password."};
+
+  for (const auto& cb : on_prejoinplayer.snapshot()) {
+    std::optional<std::string> refusal;
+    run_callback(cb.mod, [&] { refusal = cb.fn(name, ip); });
+    if (refusal) return {false, *refusal};
+  }
+
+  const bool is_new = !entry;
+  if (is_new) {
+    std::string pw = password;
+    if (pw.empty()) pw = settings.get("default_password").value_or("");
+    const std::string hash = pw.empty() ? std::string() : hash_password(name, pw);
+    if (!h->create_auth) return {false, "Accounts cannot be created."};
+    h->create_auth(name, hash);
+  }
+
+  connected_.push_back(name);
+  if (is_new)
+    for (const auto& cb : on_newplayer.snapshot()) run_callback(cb.mod, [&] { cb.fn(name); });
+  for (const auto& cb : on_joinplayer.snapshot()) run_callback(cb.mod, [&] { cb.fn(name); });
+  return {true, {}};
+}
+
+bool EngineApi::leave_player(const std::string& name, bool timed_out) {
+  const auto it = std::find(connected_.begin(), connected_.end(), name);
+  if (it == connected_.end()) return false;
+  for (const auto& cb : on_leaveplayer.snapshot())
+    run_callback(cb.mod, [&] { cb.fn(name, timed_out); });
+  connected_.erase(std::find(connected_.begin(), connected_.end(), name));
+  return true;
+}
+
+// ---- chat and forms ----
+
+void EngineApi::chat_send_player(const std::string& name, std::string_view text) {
+  if (is_connected(name)) out_->chat(name, text);
+}
+
+void EngineApi::chat_send_all(std::string_view text) { out_->chat_all(text); }
+
+void EngineApi::show_formspec(const std::string& name, const std::string& formname,
+                              std::string_view text) {
+  if (is_connected(name)) out_->form(name, formname, text);
+}
+
+std::string EngineApi::colorize(std::string_view color, std::string_view text) {
+  // The escape sequence a client turns into colour; kept readable on a plain console.
+  return "\x1b(c@" + std::string(color) + ")" + std::string(text) + "\x1b(c@#ffffff)";
+}
+
+void EngineApi::handle_chat(const std::string& name, const std::string& message) {
+  for (const auto& cb : on_chat_message.snapshot()) {
+    bool handled = false;
+    run_callback(cb.mod, [&] { handled = cb.fn(name, message); });
+    if (handled) return;
+  }
+  if (!message.empty() && message[0] == '/') {
+    // Never broadcast what may be a mistyped command: it can carry a password.
+    const size_t end = message.find(' ');
+    chat_send_player(name, "Unknown command: " + message.substr(0, end) +
+                               ". Use /help for a list of commands.");
+    return;
+  }
+  if (!check_player_privs(name, {"shout"}).ok) {
+    chat_send_player(name, "You don't have permission to shout.");
+    return;
+  }
+  log.action("CHAT: <" + name + "> " + escape_control(message));
+  chat_send_all("<" + name + "> " + message);
+}
+
+// ---- time ----
+
+void EngineApi::after(double delay, std::function<void()> fn) {
+  scheduler.after(delay, mods.current_origin(), std::move(fn));
+}
+
+void EngineApi::register_globalstep(std::function<void(double)> fn) {
+  scheduler.globalsteps.add(mods.current_origin(), std::move(fn));
+}
+
+void EngineApi::step(double dtime) {
+  scheduler.advance(dtime);
+  for (const auto& cb : scheduler.globalsteps.snapshot())
+    run_callback(cb.mod, [&] { cb.fn(dtime); });
+  // Calls made while running join the queue and run in a later step at the earliest.
+  for (auto& d : scheduler.take_due()) run_callback(d.mod, d.fn);
+}
+
+bool EngineApi::run_callback(const std::string& mod, const std::function<void()>& fn) {
+  try {
+    mods.with_current(mod == "??" ? std::optional<std::string>{} : std::optional{mod}, fn);
+    return true;
+  } catch (const std::exception& e) {
+    log.error("Runtime error from mod '" + mod + "' in callback: " + escape_control(e.what()));
+    return false;
+  }
+}
+
+}  // namespace kel

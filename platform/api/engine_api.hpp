@@ -1,0 +1,183 @@
+#pragma once
+// EngineApi: the one table of operations, registries and callback lists that the game code
+// calls. One object per running engine; nothing here is process-wide, so tests can run
+// several engines side by side.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/api/output.hpp"
+#include "platform/api/slot.hpp"
+#include "platform/script/callbacks.hpp"
+#include "platform/script/chatcommand.hpp"
+#include "platform/script/kv_store.hpp"
+#include "platform/script/log.hpp"
+#include "platform/script/mods.hpp"
+#include "platform/script/privileges.hpp"
+#include "platform/script/scheduler.hpp"
+#include "platform/script/settings.hpp"
+
+namespace kel {
+
+// An error raised by game code for a programming fault; the callback runner logs it with
+// the mod's name and the step goes on.
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct EngineConfig {
+  std::filesystem::path world = "worlds/world";
+  std::string start_mode = "game";
+  std::string platform_name = "Linux";
+  std::string dir_sep = "/";
+  bool singleplayer = true;
+  std::optional<uint64_t> seed;  // fixed random seed; else the entry seeds from the clock
+};
+
+// The engine's random numbers, one seeded generator per engine.
+class Random {
+ public:
+  void seed(uint64_t s) { gen_.seed(s); }
+  // Whole number in [lo, hi].
+  int64_t next_int(int64_t lo, int64_t hi) {
+    return std::uniform_int_distribution<int64_t>(lo, hi)(gen_);
+  }
+  // Fraction in [0, 1).
+  double next_double() { return std::uniform_real_distribution<double>(0.0, 1.0)(gen_); }
+
+ private:
+  std::mt19937_64 gen_{5489u};
+};
+
+struct JoinResult {
+  bool ok = false;
+  std::string message;  // the refusal text when not ok
+};
+
+struct PrivCheck {
+  bool ok = true;
+  std::vector<std::string> missing;
+};
+
+class EngineApi {
+ public:
+  explicit EngineApi(EngineConfig config);
+  ~EngineApi();
+  EngineApi(const EngineApi&) = delete;
+  EngineApi& operator=(const EngineApi&) = delete;
+
+  // ---- environment ----
+  const EngineConfig& config() const { return config_; }
+  const std::string& start_mode() const { return config_.start_mode; }
+  const std::string& platform_name() const { return config_.platform_name; }
+  const std::string& dir_sep() const { return config_.dir_sep; }
+  const std::filesystem::path& world_path() const { return config_.world; }
+  bool is_singleplayer() const { return config_.singleplayer; }
+
+  Settings settings;
+  Log log;
+  KvStore kv;
+  Mods mods;
+  Scheduler scheduler;
+  Random random;
+  // Wall clock in whole seconds since the epoch; replaceable in tests.
+  std::function<int64_t()> time_now;
+
+  void set_output(Output* out) { out_ = out ? out : &null_out_; }
+  Output& output() { return *out_; }
+
+  // ---- console and log ----
+  void print(std::string_view text) { out_->print(text); }
+  // A line without a level, the texts joined by tabs.
+  void debug(const std::vector<std::string>& parts);
+
+  // ---- registries (registration layer) ----
+  std::map<std::string, PrivilegeDef> registered_privileges;
+  std::map<std::string, ChatCommandDef> registered_chatcommands;
+  // Built-in entries that the main-menu start can run, by name.
+  std::map<std::string, std::function<void(EngineApi&)>> menu_entries;
+
+  // ---- callback lists ----
+  // True from a callback means the message was handled; later callbacks do not run.
+  CallbackList<bool(const std::string& name, const std::string& message)> on_chat_message;
+  // A text refuses the join with that text.
+  CallbackList<std::optional<std::string>(const std::string& name, const std::string& ip)>
+      on_prejoinplayer;
+  CallbackList<void(const std::string& name)> on_newplayer;
+  CallbackList<void(const std::string& name)> on_joinplayer;
+  CallbackList<void(const std::string& name, bool timed_out)> on_leaveplayer;
+  CallbackList<void(const std::optional<std::string>& name)> on_auth_modified;
+
+  // ---- replaceable operations ----
+  // The active authentication handler; the runtime installs it while it loads.
+  Slot<AuthHandler*()> get_auth_handler;
+
+  // ---- accounts and privileges ----
+  PrivSet get_player_privs(const std::string& name);
+  PrivCheck check_player_privs(const std::string& name, const PrivSet& privs);
+  // The engine re-reads the privileges of that player (all players without a name).
+  void notify_authentication_modified(const std::optional<std::string>& name = {});
+
+  // ---- players ----
+  JoinResult join_player(const std::string& name, const std::string& password,
+                         const std::string& ip = "127.0.0.1");
+  bool leave_player(const std::string& name, bool timed_out = false);
+  bool is_connected(const std::string& name) const;
+  const std::vector<std::string>& connected_players() const { return connected_; }
+  static bool valid_player_name(std::string_view name);
+
+  // ---- chat and forms ----
+  void chat_send_player(const std::string& name, std::string_view text);
+  void chat_send_all(std::string_view text);
+  void show_formspec(const std::string& name, const std::string& formname, std::string_view text);
+  // A chat message typed by a player: the chat callbacks first, then ordinary chat.
+  void handle_chat(const std::string& name, const std::string& message);
+  static std::string colorize(std::string_view color, std::string_view text);
+
+  // ---- time ----
+  void after(double delay, std::function<void()> fn);
+  void register_globalstep(std::function<void(double)> fn);
+  void step(double dtime);
+
+  // Runs fn as the callback of `mod`; an exception it raises is logged at "error" with the
+  // mod's name instead of ending the step. Returns false when it raised.
+  bool run_callback(const std::string& mod, const std::function<void()>& fn);
+
+  // ---- module tables: one instance of T per engine, made on first use ----
+  template <class T>
+  T& table() {
+    auto& slot = tables_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *std::static_pointer_cast<T>(slot);
+  }
+  template <class T, class... A>
+  T& emplace_table(A&&... args) {
+    auto p = std::make_shared<T>(std::forward<A>(args)...);
+    tables_[std::type_index(typeid(T))] = p;
+    return *p;
+  }
+  template <class T>
+  T* find_table() {
+    const auto it = tables_.find(std::type_index(typeid(T)));
+    return it == tables_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+ private:
+  EngineConfig config_;
+  NullOutput null_out_;
+  Output* out_ = &null_out_;
+  std::vector<std::string> connected_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> tables_;
+};
+
+}  // namespace kel

@@ -1,0 +1,48 @@
+#pragma once
+// The settings store: text values that tell unset from empty, typed readers, writes that
+// refuse what the config file could not hold, and the config file written back atomically.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kel {
+
+class Settings {
+ public:
+  Settings();  // with the engine's defaults for unset keys
+
+  // Reads "key = value" lines ('#' comments and blank lines skipped; bad lines ignored).
+  // A missing file is no error. Later saves go to this path.
+  void load_file(const std::filesystem::path& path);
+  // Writes every explicitly set key (not the defaults) to a temporary file beside the
+  // config file and renames it over the old one. Returns false on failure.
+  bool save() const;
+
+  // The value, the engine default when unset, or nothing.
+  std::optional<std::string> get(std::string_view key) const;
+  // "true", "1", "yes", "on" are true; "false", "0", "no", "off" are false; anything else,
+  // or unset, gives nothing.
+  std::optional<bool> get_bool(std::string_view key) const;
+  bool get_bool_or(std::string_view key, bool fallback) const;
+  // Locale-independent; NaN and infinity are not numbers.
+  std::optional<double> get_number(std::string_view key) const;
+
+  // Refuses (returns false, changes nothing) a key outside [A-Za-z0-9_.-]+ or a value
+  // holding a line break. Saves the config file when one was loaded or named.
+  bool set(std::string_view key, std::string_view value);
+  bool remove(std::string_view key);
+  static bool valid_key(std::string_view key);
+  static bool valid_value(std::string_view value);
+
+  // Keys explicitly set (not defaults), sorted.
+  const std::map<std::string, std::string, std::less<>>& values() const { return values_; }
+
+ private:
+  std::map<std::string, std::string, std::less<>> values_;
+  std::map<std::string, std::string, std::less<>> defaults_;
+  std::filesystem::path path_;
+};
+
+}  // namespace kel
