@@ -86,7 +86,11 @@ std::optional<double> parse_number(std::string_view text) {
   if (t.empty()) return std::nullopt;
   const char* b = t.data();
   const char* e = b + t.size();
-  if (*b == '+') ++b;  // from_chars does not take a leading plus
+  // from_chars takes no leading plus; skip one, but "+-1" stays no number.
+  if (*b == '+') {
+    ++b;
+    if (b == e || *b == '-') return std::nullopt;
+  }
   double v = 0;
   const auto [ptr, ec] = std::from_chars(b, e, v, std::chars_format::general);
   if (ec != std::errc{} || ptr != e || !std::isfinite(v)) return std::nullopt;

@@ -19,7 +19,9 @@ class KvStore {
   KvStore(const KvStore&) = delete;
   KvStore& operator=(const KvStore&) = delete;
 
-  // The empty database name is the default database. put returns false on a store failure.
+  // The empty database name is the default database. put and remove return false on a
+  // store failure (removing an absent key is no failure); get gives nothing for an absent
+  // key and on a store failure.
   bool put(std::string_view key, std::string_view value, std::string_view database = {});
   std::optional<std::string> get(std::string_view key, std::string_view database = {});
   bool remove(std::string_view key, std::string_view database = {});

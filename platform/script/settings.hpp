@@ -30,8 +30,11 @@ class Settings {
   std::optional<double> get_number(std::string_view key) const;
 
   // Refuses (returns false, changes nothing) a key outside [A-Za-z0-9_.-]+ or a value
-  // holding a line break. Saves the config file when one was loaded or named.
+  // holding a line break. Saves the config file when one was loaded or named; when that
+  // save fails the change is undone and false returned, so memory and file agree. The file
+  // keeps values trimmed of surrounding blanks.
   bool set(std::string_view key, std::string_view value);
+  // False when the key was not set, or the save failed (the key then stays).
   bool remove(std::string_view key);
   static bool valid_key(std::string_view key);
   static bool valid_value(std::string_view value);

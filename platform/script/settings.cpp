@@ -1,0 +1,144 @@
+#include "platform/script/settings.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "platform/core/text.hpp"
+
+namespace kel {
+
+namespace {
+
+// Writes the whole text and flushes it to disk, so the rename never exposes a short file.
+bool write_file_synced(const std::filesystem::path& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += size_t(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+Settings::Settings() {
+  defaults_["default_privs"] = "interact, shout";
+  defaults_["default_password"] = "";
+}
+
+void Settings::load_file(const std::filesystem::path& path) {
+  path_ = path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string t = trim(line);  // also drops a CR left by another system's line end
+    if (t.empty() || t.front() == '#') continue;
+    const size_t eq = t.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = trim(std::string_view(t).substr(0, eq));
+    std::string value = trim(std::string_view(t).substr(eq + 1));
+    if (!valid_key(key) || !valid_value(value)) continue;
+    values_[std::move(key)] = std::move(value);
+  }
+}
+
+bool Settings::save() const {
+  if (path_.empty()) return false;
+  std::string text;
+  for (const auto& [key, value] : values_) text += key + " = " + value + "\n";
+  std::filesystem::path tmp = path_;
+  tmp += ".tmp";
+  if (!write_file_synced(tmp, text)) {
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path_, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> Settings::get(std::string_view key) const {
+  if (const auto it = values_.find(key); it != values_.end()) return it->second;
+  if (const auto it = defaults_.find(key); it != defaults_.end()) return it->second;
+  return std::nullopt;
+}
+
+std::optional<bool> Settings::get_bool(std::string_view key) const {
+  const auto v = get(key);
+  if (!v) return std::nullopt;
+  const std::string t = to_lower_ascii(trim(*v));
+  if (t == "true" || t == "1" || t == "yes" || t == "on") return true;
+  if (t == "false" || t == "0" || t == "no" || t == "off") return false;
+  return std::nullopt;
+}
+
+bool Settings::get_bool_or(std::string_view key, bool fallback) const {
+  return get_bool(key).value_or(fallback);
+}
+
+std::optional<double> Settings::get_number(std::string_view key) const {
+  const auto v = get(key);
+  if (!v) return std::nullopt;
+  return parse_number(*v);
+}
+
+bool Settings::set(std::string_view key, std::string_view value) {
+  if (!valid_key(key) || !valid_value(value)) return false;
+  const auto it = values_.find(key);
+  std::optional<std::string> old;
+  if (it != values_.end()) old = it->second;
+  values_.insert_or_assign(std::string(key), std::string(value));
+  if (path_.empty() || save()) return true;
+  // The file could not take the change: keep memory and file alike.
+  if (old) {
+    values_.insert_or_assign(std::string(key), std::move(*old));
+  } else {
+    values_.erase(values_.find(key));
+  }
+  return false;
+}
+
+bool Settings::remove(std::string_view key) {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return false;
+  std::string old = std::move(it->second);
+  values_.erase(it);
+  if (path_.empty() || save()) return true;
+  values_.emplace(std::string(key), std::move(old));
+  return false;
+}
+
+bool Settings::valid_key(std::string_view key) {
+  if (key.empty()) return false;
+  for (const char c : key) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '.' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool Settings::valid_value(std::string_view value) {
+  return value.find_first_of("\r\n") == std::string_view::npos;
+}
+
+}  // namespace kel
