@@ -88,7 +88,12 @@ JoinResult EngineApi::join_player(const std::string& name, const std::string& pa
     if (pw.empty()) pw = settings.get("default_password").value_or("");
     const std::string hash = pw.empty() ? std::string() : hash_password(name, pw);
     if (!h->create_auth) return {false, "Accounts cannot be created."};
-    h->create_auth(name, hash);
+    try {
+      h->create_auth(name, hash);
+    } catch (const std::exception& e) {
+      log.error("Could not create the account of " + name + ": " + escape_control(e.what()));
+      return {false, "Your account could not be created. Please try again later."};
+    }
   }
 
   connected_.push_back(name);

@@ -15,8 +15,9 @@ void ensure_sodium() {
 }
 
 std::string secret_of(std::string_view name, std::string_view password) {
-  std::string s;
-  s.reserve(name.size() + password.size());
+  // The name's length goes first, so no two (name, password) pairs give the same text.
+  std::string s = std::to_string(name.size());
+  s += ':';
   s += name;
   s += password;
   return s;

@@ -77,6 +77,7 @@ bool Settings::save() const {
 }
 
 std::optional<std::string> Settings::get(std::string_view key) const {
+  if (const auto it = transient_.find(key); it != transient_.end()) return it->second;
   if (const auto it = values_.find(key); it != values_.end()) return it->second;
   if (const auto it = defaults_.find(key); it != defaults_.end()) return it->second;
   return std::nullopt;
@@ -101,8 +102,15 @@ std::optional<double> Settings::get_number(std::string_view key) const {
   return parse_number(*v);
 }
 
+bool Settings::set_transient(std::string_view key, std::string_view value) {
+  if (!valid_key(key) || !valid_value(value)) return false;
+  transient_.insert_or_assign(std::string(key), std::string(value));
+  return true;
+}
+
 bool Settings::set(std::string_view key, std::string_view value) {
   if (!valid_key(key) || !valid_value(value)) return false;
+  if (const auto t = transient_.find(key); t != transient_.end()) transient_.erase(t);
   const auto it = values_.find(key);
   std::optional<std::string> old;
   if (it != values_.end()) old = it->second;
@@ -118,6 +126,7 @@ bool Settings::set(std::string_view key, std::string_view value) {
 }
 
 bool Settings::remove(std::string_view key) {
+  if (const auto t = transient_.find(key); t != transient_.end()) transient_.erase(t);
   const auto it = values_.find(key);
   if (it == values_.end()) return false;
   std::string old = std::move(it->second);

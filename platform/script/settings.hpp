@@ -36,6 +36,9 @@ class Settings {
   bool set(std::string_view key, std::string_view value);
   // False when the key was not set, or the save failed (the key then stays).
   bool remove(std::string_view key);
+  // A value given for this run only (a command-line option): read like any other, never
+  // written to the config file. A later set of the key replaces it.
+  bool set_transient(std::string_view key, std::string_view value);
   static bool valid_key(std::string_view key);
   static bool valid_value(std::string_view value);
 
@@ -45,6 +48,7 @@ class Settings {
  private:
   std::map<std::string, std::string, std::less<>> values_;
   std::map<std::string, std::string, std::less<>> defaults_;
+  std::map<std::string, std::string, std::less<>> transient_;
   std::filesystem::path path_;
 };
 

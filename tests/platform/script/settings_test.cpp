@@ -131,5 +131,18 @@ TEST_F(SettingsFile, FailedSaveChangesNothing) {
   EXPECT_FALSE(s.save());
 }
 
+TEST_F(SettingsFile, TransientValuesAreReadButNeverSaved) {
+  Settings s;
+  s.load_file(conf_);
+  ASSERT_TRUE(s.set_transient("name", "admin"));
+  ASSERT_TRUE(s.set("motd", "hi"));
+  EXPECT_EQ(s.get("name"), "admin");
+  EXPECT_EQ(read(), "motd = hi\n");
+  EXPECT_FALSE(s.set_transient("bad key", "x"));
+  ASSERT_TRUE(s.set("name", "bob"));  // an explicit write replaces the run-only value
+  EXPECT_EQ(s.get("name"), "bob");
+  EXPECT_EQ(read(), "motd = hi\nname = bob\n");
+}
+
 }  // namespace
 }  // namespace kel

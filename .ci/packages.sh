@@ -1,0 +1,17 @@
+# The Debian packages that building and testing need. Sourced by ./run and ./test.
+KEL_PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev nlohmann-json3-dev libsodium-dev
+  libreadline-dev libcli11-dev libgtest-dev libbenchmark-dev)
+
+# Installs the packages that are not installed yet; does nothing when all are there.
+install_missing_packages() {
+  local missing=() p
+  for p in "${KEL_PACKAGES[@]}"; do
+    dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed' || missing+=("$p")
+  done
+  [[ ${#missing[@]} -eq 0 ]] && return 0
+  local sudo=()
+  [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+  echo "installing ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update >&2
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" >&2
+}

@@ -1,0 +1,289 @@
+// The account-file back end: every account in memory and in auth.txt in the world folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <system_error>
+
+#include "builtin/game/auth.hpp"
+#include "platform/core/text.hpp"
+#include "platform/script/password.hpp"
+
+namespace builtin::game {
+
+namespace {
+
+std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+// The whole file, or the error number when it cannot be read.
+std::pair<std::optional<std::string>, int> read_whole_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {std::nullopt, errno};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return {std::nullopt, err};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {std::nullopt, S_ISDIR(st.st_mode) ? EISDIR : EINVAL};
+  }
+  std::string text;
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return {std::nullopt, err};
+    }
+    if (n == 0) break;
+    text.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return {std::move(text), 0};
+}
+
+// Writes the text and flushes it to disk, so the rename never exposes a short file.
+// Gives 0 or the error number.
+int write_file_synced(const std::filesystem::path& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  int err = 0;
+  size_t done = 0;
+  while (!err && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      err = n < 0 ? errno : EIO;
+    else
+      done += size_t(n);
+  }
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (err) ::unlink(path.c_str());
+  return err;
+}
+
+std::optional<int64_t> read_last_login(const std::string& field) {
+  const auto v = kel::parse_number(field);
+  if (!v || *v < -9.2e18 || *v > 9.2e18) return std::nullopt;
+  return static_cast<int64_t>(std::floor(*v));
+}
+
+void check_entry(const std::string& name, const kel::AuthEntry& entry) {
+  auto refuse = [&](const std::string& what) {
+    throw kel::ScriptError("Cannot write the account of " + kel::quote_q(name) +
+                           " to auth.txt: " + what);
+  };
+  if (name.empty()) refuse("the name is empty");
+  if (entry.password.find_first_of(":\n") != std::string::npos)
+    refuse("the password hash holds \":\" or a line feed");
+  for (const auto& p : entry.privileges)
+    if (p.find_first_of(",:\n") != std::string::npos)
+      refuse("the privilege " + kel::quote_q(p) + " holds \",\", \":\" or a line feed");
+}
+
+std::string lower_key(const std::string& name) { return kel::to_lower_ascii(name); }
+
+void rebuild_lower_names(FileAuth& fa) {
+  fa.lower_names.clear();
+  for (const auto& [name, entry] : fa.auth_table) fa.lower_names.try_emplace(lower_key(name), name);
+}
+
+// Stores the entry and rewrites the file; when the write fails the table is put back as it
+// was, so memory and file never disagree, and the error goes on to the caller.
+void commit(FileAuth& fa, const std::string& name, kel::AuthEntry entry) {
+  auto [it, inserted] = fa.auth_table.try_emplace(name);
+  std::optional<kel::AuthEntry> old;
+  if (!inserted) old = std::move(it->second);
+  it->second = std::move(entry);
+  try {
+    write_auth_file(fa.auth_file_path, fa.auth_table);
+  } catch (...) {
+    if (old)
+      it->second = std::move(*old);
+    else
+      fa.auth_table.erase(it);
+    throw;
+  }
+  if (inserted) fa.lower_names.try_emplace(lower_key(name), name);
+}
+
+// Reads the file into the table. A missing file changes nothing; an unreadable one changes
+// nothing either and gives its error text.
+std::optional<std::string> read_into_table(kel::EngineApi& api, FileAuth& fa) {
+  AuthFileRead r = read_auth_file(api, fa.auth_file_path);
+  if (r.status == AuthFileRead::Status::unreadable) return r.error;
+  if (r.status == AuthFileRead::Status::missing) return std::nullopt;
+  std::map<std::string, kel::AuthEntry> table;
+  for (auto& [name, entry] : r.entries) table.insert_or_assign(std::move(name), std::move(entry));
+  fa.auth_table = std::move(table);
+  rebuild_lower_names(fa);
+  api.notify_authentication_modified();
+  return std::nullopt;
+}
+
+std::string unreadable_text(const FileAuth& fa, const std::string& error) {
+  return fa.auth_file_path.string() + " could not be opened for reading (" + error + ")";
+}
+
+void create_auth(kel::EngineApi& api, FileAuth& fa, const std::string& name,
+                 const std::string& password_hash) {
+  api.log.info("Built-in authentication handler adding player '" + kel::escape_control(name) + "'");
+  commit(fa, name, kel::AuthEntry{password_hash, new_account_privileges(api), api.time_now()});
+}
+
+kel::AuthHandler make_file_handler(kel::EngineApi& api) {
+  kel::AuthHandler h;
+  h.get_auth = [&api](const std::string& name) -> std::optional<kel::AuthEntry> {
+    const auto& fa = api.table<FileAuth>();
+    const auto it = fa.auth_table.find(name);
+    if (it == fa.auth_table.end()) return std::nullopt;
+    return kel::AuthEntry{it->second.password,
+                          effective_privileges(api, name, it->second.privileges),
+                          it->second.last_login};
+  };
+  h.create_auth = [&api](const std::string& name, const std::string& password_hash) {
+    create_auth(api, api.table<FileAuth>(), name, password_hash);
+  };
+  h.set_password = [&api](const std::string& name, const std::string& password_hash) {
+    auto& fa = api.table<FileAuth>();
+    const auto it = fa.auth_table.find(name);
+    if (it == fa.auth_table.end()) {
+      create_auth(api, fa, name, password_hash);
+      return true;
+    }
+    api.log.info("Built-in authentication handler setting password of player '" +
+                 kel::escape_control(name) + "'");
+    kel::AuthEntry entry = it->second;
+    entry.password = password_hash;
+    commit(fa, name, std::move(entry));
+    return true;
+  };
+  h.set_privileges = [&api](const std::string& name, const kel::PrivSet& privileges) {
+    auto& fa = api.table<FileAuth>();
+    if (!fa.auth_table.count(name)) {
+      // An empty default password is stored as no password, as a join without one is.
+      const std::string pw = api.settings.get("default_password").value_or("");
+      create_auth(api, fa, name, pw.empty() ? std::string() : kel::hash_password(name, pw));
+    }
+    kel::AuthEntry entry = fa.auth_table.at(name);
+    entry.privileges = privileges;
+    commit(fa, name, std::move(entry));
+    // After the write, so nobody is told of privileges that were not stored.
+    api.notify_authentication_modified(name);
+  };
+  h.reload = [&api] {
+    auto& fa = api.table<FileAuth>();
+    if (const auto error = read_into_table(api, fa)) {
+      api.log.error(unreadable_text(fa, *error) + "; the accounts in memory are kept");
+      return false;
+    }
+    return true;
+  };
+  h.record_login = [&api](const std::string& name) {
+    auto& fa = api.table<FileAuth>();
+    const auto it = fa.auth_table.find(name);
+    if (it == fa.auth_table.end())
+      throw kel::ScriptError("record_login: no account for player " + kel::quote_q(name));
+    kel::AuthEntry entry = it->second;
+    entry.last_login = api.time_now();
+    commit(fa, name, std::move(entry));
+  };
+  return h;
+}
+
+}  // namespace
+
+AuthFileRead read_auth_file(kel::EngineApi& api, const std::filesystem::path& path) {
+  AuthFileRead r;
+  auto [text, err] = read_whole_file(path);
+  if (!text) {
+    r.error = errno_text(err);
+    if (err != ENOENT) {
+      r.status = AuthFileRead::Status::unreadable;
+      return r;
+    }
+    r.status = AuthFileRead::Status::missing;
+    api.log.info(path.string() + " could not be opened for reading (" + r.error +
+                 "); assuming new world");
+    return r;
+  }
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    ++r.lines;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    const auto fields = kel::split(line, ":");
+    std::string name = fields.size() >= 3 ? uri_decode(fields[0]) : std::string();
+    // An empty name could never be written back, so it would block every later write.
+    if (name.empty()) {
+      api.print("Invalid line in auth.txt:" + std::to_string(r.lines) + " " + kel::quote_q(line));
+      continue;
+    }
+    kel::AuthEntry entry{fields[1], string_to_privs(fields[2]),
+                         fields.size() >= 4 ? read_last_login(fields[3]) : std::nullopt};
+    r.entries.emplace_back(std::move(name), std::move(entry));
+  }
+  return r;
+}
+
+void write_auth_file(const std::filesystem::path& path,
+                     const std::map<std::string, kel::AuthEntry>& entries) {
+  std::string text;
+  for (const auto& [name, entry] : entries) {
+    check_entry(name, entry);
+    text += uri_encode(name);
+    text += ':';
+    text += entry.password;
+    text += ':';
+    text += privs_to_string(entry.privileges);
+    text += ':';
+    if (entry.last_login) text += std::to_string(*entry.last_login);
+    text += '\n';
+  }
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  int err = write_file_synced(tmp, text);
+  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    err = errno;
+    ::unlink(tmp.c_str());
+  }
+  if (err)
+    throw kel::ScriptError(path.string() + " could not be opened for writing: " + errno_text(err));
+}
+
+void load_file_auth(kel::EngineApi& api) {
+  auto& fa = api.table<FileAuth>();
+  fa.auth_file_path = api.world_path().string() + "/auth.txt";
+  fa.auth_table.clear();
+  fa.lower_names.clear();
+  // Starting without the accounts would overwrite them at the first change.
+  if (const auto error = read_into_table(api, fa))
+    throw kel::ScriptError(unreadable_text(fa, *error));
+
+  api.table<AuthHandlers>().builtin_auth_handler = make_file_handler(api);
+  install_auth_common(api);
+
+  api.on_prejoinplayer.add(
+      api.mods.current_origin(),
+      [&api](const std::string& name, const std::string&) -> std::optional<std::string> {
+        const auto& table = api.table<FileAuth>();
+        if (table.auth_table.count(name)) return std::nullopt;
+        const auto it = table.lower_names.find(lower_key(name));
+        if (it == table.lower_names.end()) return std::nullopt;
+        return "\nCannot create new player called '" + name + "'. " + "Another account called '" +
+               it->second + "' is already registered. " +
+               "Please check the spelling if it's your account " + "or use a different nickname.";
+      });
+}
+
+}  // namespace builtin::game

@@ -1,0 +1,10 @@
+#include "platform/console/commands.hpp"
+
+namespace kel::console {
+
+void register_driver_commands(CommandTable& table) {
+  register_session_commands(table);
+  register_player_commands(table);
+}
+
+}  // namespace kel::console

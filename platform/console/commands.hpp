@@ -1,0 +1,16 @@
+#pragma once
+// Registration of the driver commands, one function per topic; a new topic gets its own
+// file with its function, declared here and called from register_driver_commands.
+#include "platform/console/command_table.hpp"
+
+namespace kel::console {
+
+// .help, .quit, .setting, .step
+void register_session_commands(CommandTable& table);
+// .join, .leave, .as, .players
+void register_player_commands(CommandTable& table);
+
+// Every topic above.
+void register_driver_commands(CommandTable& table);
+
+}  // namespace kel::console
