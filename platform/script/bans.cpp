@@ -1,0 +1,135 @@
+#include "platform/script/bans.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+namespace kel {
+
+namespace {
+
+// Writes the whole text to a synced temporary file and renames it over the target, so a
+// reader sees the old list or the new one, never a short file.
+bool write_file_atomically(const std::filesystem::path& path, std::string_view text) {
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += size_t(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok) std::filesystem::rename(tmp, path, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+std::string entry_text(const std::string& address, const std::string& name) {
+  return address + "|" + name;
+}
+
+}  // namespace
+
+BanList::BanList(std::filesystem::path file) : file_(std::move(file)) {
+  std::ifstream in(file_, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // another system's line end
+    const size_t bar = line.find('|');
+    if (bar == std::string::npos) continue;
+    std::string address = line.substr(0, bar);
+    std::string name = line.substr(bar + 1);
+    if (!valid_address(address) || !valid_name(name)) continue;
+    names_by_address_.insert_or_assign(std::move(address), std::move(name));
+  }
+}
+
+bool BanList::valid_name(std::string_view name) {
+  return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == '|' || u < 0x20 || u == 0x7f;
+  });
+}
+
+bool BanList::valid_address(std::string_view address) {
+  if (address.empty() || address.size() >= INET6_ADDRSTRLEN) return false;
+  const std::string text(address);  // inet_pton needs the terminating zero
+  unsigned char buf[sizeof(in6_addr)];
+  return ::inet_pton(AF_INET, text.c_str(), buf) == 1 ||
+         ::inet_pton(AF_INET6, text.c_str(), buf) == 1;
+}
+
+bool BanList::ban(std::string_view name, std::string_view address) {
+  if (!valid_name(name) || !valid_address(address)) return false;
+  const auto it = names_by_address_.find(address);
+  if (it != names_by_address_.end() && it->second == name) return true;
+  const auto before = names_by_address_;
+  names_by_address_.insert_or_assign(std::string(address), std::string(name));
+  if (save()) return true;
+  names_by_address_ = before;  // keep memory and file alike
+  return false;
+}
+
+bool BanList::unban(std::string_view name_or_address) {
+  if (name_or_address.empty()) return false;
+  const auto before = names_by_address_;
+  const size_t removed = std::erase_if(names_by_address_, [&](const auto& entry) {
+    return entry.first == name_or_address || entry.second == name_or_address;
+  });
+  if (removed == 0) return false;
+  if (save()) return true;
+  names_by_address_ = before;
+  return false;
+}
+
+bool BanList::is_banned(std::string_view name, std::string_view address) const {
+  if (!address.empty() && names_by_address_.contains(address)) return true;
+  if (name.empty()) return false;
+  return std::any_of(names_by_address_.begin(), names_by_address_.end(),
+                     [&](const auto& entry) { return entry.second == name; });
+}
+
+std::string BanList::description(std::string_view name) const {
+  std::string out;
+  for (const auto& [address, banned] : names_by_address_) {
+    if (banned != name) continue;
+    if (!out.empty()) out += ", ";
+    out += entry_text(address, banned);
+  }
+  return out;
+}
+
+std::string BanList::list_text() const {
+  std::string out;
+  for (const auto& [address, name] : names_by_address_) {
+    if (!out.empty()) out += ", ";
+    out += entry_text(address, name);
+  }
+  return out;
+}
+
+bool BanList::save() const {
+  std::string text;
+  for (const auto& [address, name] : names_by_address_) text += entry_text(address, name) + "\n";
+  return write_file_atomically(file_, text);
+}
+
+}  // namespace kel

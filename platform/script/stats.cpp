@@ -1,0 +1,130 @@
+#include "platform/script/stats.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+namespace kel {
+
+namespace {
+
+// Writes the whole text to a synced temporary file and renames it over the target, so a
+// reader sees the old counters or the new ones, never a short file.
+bool write_file_atomically(const std::filesystem::path& path, std::string_view text) {
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += size_t(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok) std::filesystem::rename(tmp, path, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+bool all_of_set(std::string_view text, bool (*allowed)(char)) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), allowed);
+}
+
+bool counter_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+
+bool player_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+bool valid_key(std::string_view key) {
+  constexpr std::string_view kTotal = "total|";
+  constexpr std::string_view kPlayer = "player|";
+  if (key.starts_with(kTotal)) return StatCounters::valid_counter(key.substr(kTotal.size()));
+  if (!key.starts_with(kPlayer)) return false;
+  const std::string_view rest = key.substr(kPlayer.size());
+  const size_t bar = rest.find('|');
+  return bar != std::string_view::npos && StatCounters::valid_counter(rest.substr(0, bar)) &&
+         StatCounters::valid_player(rest.substr(bar + 1));
+}
+
+std::optional<double> read_number(std::string_view text) {
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
+    return std::nullopt;
+  return v;
+}
+
+// The shortest text that reads back as the same number, so a save loses nothing.
+std::string number_text(double v) {
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+}  // namespace
+
+StatCounters::StatCounters(std::filesystem::path file) : file_(std::move(file)) {
+  std::ifstream in(file_, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // another system's line end
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos) continue;
+    const std::string_view key = std::string_view(line).substr(0, blank);
+    const auto value = read_number(std::string_view(line).substr(blank + 1));
+    if (!valid_key(key) || !value) continue;
+    values_.insert_or_assign(std::string(key), *value);
+  }
+}
+
+bool StatCounters::valid_counter(std::string_view counter) {
+  return all_of_set(counter, counter_char);
+}
+
+bool StatCounters::valid_player(std::string_view player) { return all_of_set(player, player_char); }
+
+bool StatCounters::add(std::string_view counter, std::string_view player, double amount) {
+  if (!valid_counter(counter) || !valid_player(player) || !std::isfinite(amount)) return false;
+  const std::string c(counter);
+  std::string player_key = "player|" + c + "|" + std::string(player);
+  std::string total_key = "total|" + c;
+  const double player_sum = get(player_key) + amount;
+  const double total_sum = get(total_key) + amount;
+  if (!std::isfinite(player_sum) || !std::isfinite(total_sum)) return false;
+  values_.insert_or_assign(std::move(player_key), player_sum);
+  values_.insert_or_assign(std::move(total_key), total_sum);
+  return true;
+}
+
+double StatCounters::get(std::string_view key) const {
+  const auto it = values_.find(key);
+  return it == values_.end() ? 0.0 : it->second;
+}
+
+bool StatCounters::save() const {
+  std::string text;
+  for (const auto& [key, value] : values_) text += key + " " + number_text(value) + "\n";
+  return write_file_atomically(file_, text);
+}
+
+}  // namespace kel
