@@ -1,8 +1,8 @@
 #include "platform/script/bans.hpp"
 
+#include "platform/core/file_util.hpp"
+
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,35 +12,6 @@
 namespace kel {
 
 namespace {
-
-// Writes the whole text to a synced temporary file and renames it over the target, so a
-// reader sees the old list or the new one, never a short file.
-bool write_file_atomically(const std::filesystem::path& path, std::string_view text) {
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += size_t(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok) std::filesystem::rename(tmp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
 
 std::string entry_text(const std::string& address, const std::string& name) {
   return address + "|" + name;
@@ -129,7 +100,7 @@ std::string BanList::list_text() const {
 bool BanList::save() const {
   std::string text;
   for (const auto& [address, name] : names_by_address_) text += entry_text(address, name) + "\n";
-  return write_file_atomically(file_, text);
+  return !write_file_atomically(file_, text);
 }
 
 }  // namespace kel

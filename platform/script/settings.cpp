@@ -1,36 +1,16 @@
 #include "platform/script/settings.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
 #include <system_error>
 
+#include "platform/core/file_util.hpp"
 #include "platform/core/text.hpp"
 
 namespace kel {
 
 namespace {
-
-// Writes the whole text and flushes it to disk, so the rename never exposes a short file.
-bool write_file_synced(const std::filesystem::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += size_t(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  return ok;
-}
 
 }  // namespace
 
@@ -60,20 +40,7 @@ bool Settings::save() const {
   if (path_.empty()) return false;
   std::string text;
   for (const auto& [key, value] : values_) text += key + " = " + value + "\n";
-  std::filesystem::path tmp = path_;
-  tmp += ".tmp";
-  if (!write_file_synced(tmp, text)) {
-    std::error_code ec;
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path_, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  return !write_file_atomically(path_, text);
 }
 
 std::optional<std::string> Settings::get(std::string_view key) const {

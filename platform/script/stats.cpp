@@ -1,7 +1,7 @@
 #include "platform/script/stats.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/core/file_util.hpp"
+
 
 #include <algorithm>
 #include <cerrno>
@@ -14,35 +14,6 @@
 namespace kel {
 
 namespace {
-
-// Writes the whole text to a synced temporary file and renames it over the target, so a
-// reader sees the old counters or the new ones, never a short file.
-bool write_file_atomically(const std::filesystem::path& path, std::string_view text) {
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += size_t(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok) std::filesystem::rename(tmp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
 
 bool all_of_set(std::string_view text, bool (*allowed)(char)) {
   return !text.empty() && std::all_of(text.begin(), text.end(), allowed);
@@ -124,7 +95,7 @@ double StatCounters::get(std::string_view key) const {
 bool StatCounters::save() const {
   std::string text;
   for (const auto& [key, value] : values_) text += key + " " + number_text(value) + "\n";
-  return write_file_atomically(file_, text);
+  return !write_file_atomically(file_, text);
 }
 
 }  // namespace kel
