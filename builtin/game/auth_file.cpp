@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "builtin/game/auth.hpp"
+#include "platform/core/file_util.hpp"
 #include "platform/core/text.hpp"
 #include "platform/script/password.hpp"
 
@@ -46,27 +47,6 @@ std::pair<std::optional<std::string>, int> read_whole_file(const std::filesystem
   }
   ::close(fd);
   return {std::move(text), 0};
-}
-
-// Writes the text and flushes it to disk, so the rename never exposes a short file.
-// Gives 0 or the error number.
-int write_file_synced(const std::filesystem::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
-  int err = 0;
-  size_t done = 0;
-  while (!err && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      err = n < 0 ? errno : EIO;
-    else
-      done += size_t(n);
-  }
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (err) ::unlink(path.c_str());
-  return err;
 }
 
 std::optional<int64_t> read_last_login(const std::string& field) {
@@ -250,15 +230,10 @@ void write_auth_file(const std::filesystem::path& path,
     if (entry.last_login) text += std::to_string(*entry.last_login);
     text += '\n';
   }
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  int err = write_file_synced(tmp, text);
-  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    err = errno;
-    ::unlink(tmp.c_str());
-  }
-  if (err)
-    throw kel::ScriptError(path.string() + " could not be opened for writing: " + errno_text(err));
+  // Account hashes are secrets: the file is readable by its owner only.
+  if (const auto ec = kel::write_file_atomically(path, text, 0600))
+    throw kel::ScriptError(path.string() + " could not be opened for writing: " +
+                           errno_text(ec.value()));
 }
 
 void load_file_auth(kel::EngineApi& api) {
