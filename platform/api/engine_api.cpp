@@ -2,14 +2,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "platform/core/text.hpp"
 #include "platform/script/password.hpp"
 
 namespace kel {
 
+namespace {
+const Vec3 kSpawnPos{0, 0.5, 0};
+}  // namespace
+
 EngineApi::EngineApi(EngineConfig config)
-    : kv(config.world / "kv.sqlite"), config_(std::move(config)) {
+    : kv(config.world / "kv.sqlite"),
+      map(items),
+      bans(config.world / "ipban.txt"),
+      rollback(config.world / "rollback.sqlite"),
+      stats(config.world / "stats.txt"),
+      config_(std::move(config)),
+      player_store_(config_.world / "players.sqlite") {
   time_now = [] {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -19,6 +30,40 @@ EngineApi::EngineApi(EngineConfig config)
   std::filesystem::create_directories(config_.world, ec);
   log.open_file(config_.world / "debug.txt");
   if (config_.seed) random.seed(*config_.seed);
+  load_env_meta();
+
+  is_protected.set([](Vec3, const std::string&) { return false; });
+  objects.set_item_registry(&items);
+  objects.hooks().on_hook_error = [this](const std::string& where, std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      log.error("Runtime error in " + where + ": " + escape_control(e.what()));
+    } catch (...) {
+      log.error("Runtime error in " + where);
+    }
+  };
+  objects.hooks().on_player_death = [this](Player& player, const HpChangeReason&) {
+    const std::string name = player.name();
+    stats.add("die", name);
+    for (const auto& cb : on_dieplayer.snapshot()) run_callback(cb.mod, [&] { cb.fn(name); });
+  };
+  map_store_ = std::make_unique<MapStore>(config_.world);
+  map.set_store(map_store_.get());
+  map.on_block_loaded = [this](MapBlock& block) {
+    if (block.static_objects().empty()) return;
+    const auto stored = std::move(block.static_objects());
+    block.static_objects().clear();
+    const double dtime_s = std::max(0.0, get_gametime() - block.timestamp);
+    // Unknown types stay stored with the block.
+    block.static_objects() = objects.activate_static(stored, dtime_s);
+  };
+  map.on_block_unloading = [this](MapBlock& block) {
+    auto gone = objects.deactivate_block(block.pos());
+    auto& kept = block.static_objects();
+    kept.insert(kept.end(), gone.begin(), gone.end());
+    block.mark_modified();
+  };
 }
 
 EngineApi::~EngineApi() = default;
@@ -96,7 +141,12 @@ JoinResult EngineApi::join_player(const std::string& name, const std::string& pa
     }
   }
 
+  Player* player = objects.add_player(name, kSpawnPos);
+  if (!player) return {false, "A player called " + name + " is already connected."};
+  load_player_state(*player);
   connected_.push_back(name);
+  addresses_[name] = ip;
+  stats.add("join", name);
   if (is_new)
     for (const auto& cb : on_newplayer.snapshot()) run_callback(cb.mod, [&] { cb.fn(name); });
   for (const auto& cb : on_joinplayer.snapshot()) run_callback(cb.mod, [&] { cb.fn(name); });
@@ -108,7 +158,11 @@ bool EngineApi::leave_player(const std::string& name, bool timed_out) {
   if (it == connected_.end()) return false;
   for (const auto& cb : on_leaveplayer.snapshot())
     run_callback(cb.mod, [&] { cb.fn(name, timed_out); });
+  if (const Player* p = objects.get_player_by_name(name)) save_player_state(*p);
+  objects.remove_player(name);
+  objects.flush_removed();
   connected_.erase(std::find(connected_.begin(), connected_.end(), name));
+  addresses_.erase(name);
   return true;
 }
 
@@ -162,11 +216,24 @@ void EngineApi::register_globalstep(std::function<void(double)> fn) {
 }
 
 void EngineApi::step(double dtime) {
+  if (!(dtime >= 0) || !std::isfinite(dtime)) return;
   scheduler.advance(dtime);
+  advance_time_of_day(dtime);
+  activate_blocks_around_players();
   for (const auto& cb : scheduler.globalsteps.snapshot())
     run_callback(cb.mod, [&] { cb.fn(dtime); });
+  objects.step(dtime, collision_world());
+  map.step_timers(dtime, [this](NodePos pos, double elapsed) {
+    const ItemDef* def = map.node_def_at(pos);
+    if (!def || !def->on_timer) return false;
+    bool restart = false;
+    const auto hook = def->on_timer;
+    run_callback("??", [&] { restart = hook(pos, elapsed); });
+    return restart;
+  });
   // Calls made while running join the queue and run in a later step at the earliest.
   for (auto& d : scheduler.take_due()) run_callback(d.mod, d.fn);
+  objects.flush_removed();
 }
 
 bool EngineApi::run_callback(const std::string& mod, const std::function<void()>& fn) {

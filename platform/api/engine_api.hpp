@@ -15,16 +15,25 @@
 #include <utility>
 #include <vector>
 
+#include "platform/api/interactions.hpp"
 #include "platform/api/output.hpp"
+#include "platform/api/player_store.hpp"
 #include "platform/api/slot.hpp"
+#include "platform/items/registry.hpp"
+#include "platform/objects/object_manager.hpp"
+#include "platform/script/bans.hpp"
 #include "platform/script/callbacks.hpp"
 #include "platform/script/chatcommand.hpp"
 #include "platform/script/kv_store.hpp"
 #include "platform/script/log.hpp"
 #include "platform/script/mods.hpp"
 #include "platform/script/privileges.hpp"
+#include "platform/script/rollback.hpp"
 #include "platform/script/scheduler.hpp"
 #include "platform/script/settings.hpp"
+#include "platform/script/stats.hpp"
+#include "platform/world/map.hpp"
+#include "platform/world/map_store.hpp"
 
 namespace kel {
 
@@ -69,6 +78,21 @@ struct PrivCheck {
   std::vector<std::string> missing;
 };
 
+class EngineApi;
+
+// Sets the rollback actor for the duration of a player's action.
+class ActorScope {
+ public:
+  ActorScope(EngineApi& api, const std::string& actor);
+  ~ActorScope();
+  ActorScope(const ActorScope&) = delete;
+  ActorScope& operator=(const ActorScope&) = delete;
+
+ private:
+  EngineApi& api_;
+  std::string saved_;
+};
+
 class EngineApi {
  public:
   explicit EngineApi(EngineConfig config);
@@ -90,6 +114,12 @@ class EngineApi {
   Mods mods;
   Scheduler scheduler;
   Random random;
+  ItemRegistry items;
+  Map map;
+  ObjectManager objects;
+  BanList bans;
+  RollbackJournal rollback;
+  StatCounters stats;
   // Wall clock in whole seconds since the epoch; replaceable in tests.
   std::function<int64_t()> time_now;
 
@@ -118,9 +148,92 @@ class EngineApi {
   CallbackList<void(const std::string& name, bool timed_out)> on_leaveplayer;
   CallbackList<void(const std::optional<std::string>& name)> on_auth_modified;
 
+  // Place callbacks: true keeps the placed item. All run, whatever earlier ones gave.
+  CallbackList<bool(NodePos pos, Node newnode, Object* placer, Node oldnode, ItemStack itemstack,
+                    PointedThing pt)>
+      on_placenode;
+  CallbackList<void(NodePos pos, Node oldnode, Object* digger)> on_dignode;
+  CallbackList<void(NodePos pos, Node node, Object* puncher, std::optional<PointedThing> pt)>
+      on_punchnode;
+  // The first callback that gives a stack ends the eating with that stack.
+  CallbackList<std::optional<ItemStack>(int hp_change, std::optional<std::string> replace_with,
+                                        ItemStack itemstack, Object* user, PointedThing pt)>
+      on_item_eat;
+  CallbackList<void(Vec3 pos, const std::string& name)> on_protection_violation;
+  CallbackList<void(const std::string& name)> on_dieplayer;
+  CallbackList<void(const std::string& name)> on_respawnplayer;
+
   // ---- replaceable operations ----
   // The active authentication handler; the runtime installs it while it loads.
   Slot<AuthHandler*()> get_auth_handler;
+  // Completes a definition from the default record of its kind at registration.
+  Slot<void(ItemDef& def)> complete_item_def;
+  // Item and node interactions (installed by the runtime).
+  Slot<ItemPlaceNodeFn> item_place_node;
+  Slot<ItemPlaceFn> item_place;
+  Slot<ItemPlaceObjectFn> item_place_object;
+  Slot<ItemSecondaryUseFn> item_secondary_use;
+  Slot<ItemDropFn> item_drop;
+  Slot<DoItemEatFn> do_item_eat;
+  Slot<ItemEatFn> item_eat;
+  Slot<NodePunchFn> node_punch;
+  Slot<NodeDigFn> node_dig;
+  Slot<HandleNodeDropsFn> handle_node_drops;
+  Slot<GetNodeDropsFn> get_node_drops;
+  Slot<DirToFacedirFn> dir_to_facedir;
+  Slot<FacedirToDirFn> facedir_to_dir;
+  Slot<DirToWallmountedFn> dir_to_wallmounted;
+  Slot<WallmountedToDirFn> wallmounted_to_dir;
+  Slot<InventorycubeFn> inventorycube;
+  Slot<PointedThingPositionFn> get_pointed_thing_position;
+  // The protection query; the engine's default protects nothing.
+  Slot<IsProtectedFn> is_protected;
+  void record_protection_violation(Vec3 pos, const std::string& name);
+
+  // ---- registration layer ----
+  // The name must be "<current mod>:<name>", or begin with ":" to register into another
+  // namespace (the ":" is dropped); outside mod loading any name is taken. Raises ScriptError.
+  const ItemDef& register_node(const std::string& name, ItemDef def);
+  const ItemDef& register_craftitem(const std::string& name, ItemDef def);
+  const ItemDef& register_tool(const std::string& name, ItemDef def);
+  const ItemDef& register_item(const std::string& name, ItemDef def);  // keeps def.type
+  void register_alias(const std::string& alias, const std::string& target);
+  EntityType& register_entity(const std::string& name, ObjectProperties initial_properties,
+                              EntityFactory factory);
+  std::string check_item_name(const std::string& name) const;
+
+  // Who the rollback journal records as the author of node changes ("player:NAME"); empty
+  // outside a player's action. Set with ActorScope.
+  std::string rollback_actor;
+
+  // ---- world objects ----
+  Player* get_player_by_name(const std::string& name) const {
+    return objects.get_player_by_name(name);
+  }
+  Object* add_entity(Vec3 pos, const std::string& name, const std::string& staticdata = "");
+  // The dropped-item spawn: a "__builtin:item" entity carrying the stack.
+  Object* add_item(Vec3 pos, const ItemStack& stack);
+  // The falling-node spawn: a "__builtin:falling_node" entity carrying the record.
+  Object* spawn_falling_node(Vec3 pos, const Value& record);
+  // The stack in the player's wielded slot, and its write-back.
+  ItemStack get_wielded_item(const Player& player) const;
+  bool set_wielded_item(Player& player, const ItemStack& stack);
+
+  // ---- time of day ----
+  // Fraction of the day (0 midnight, 0.5 noon); the day count grows when it wraps.
+  double get_timeofday() const { return time_of_day_; }
+  void set_timeofday(double t);
+  int64_t get_day_count() const { return day_count_; }
+  double get_gametime() const { return scheduler.game_time(); }
+
+  // ---- server administration ----
+  std::string get_server_status(const std::string& name = "");
+  void request_shutdown(const std::string& message = "", bool reconnect = false);
+  bool shutdown_requested() const { return shutdown_requested_; }
+  bool kick_player(const std::string& name, const std::optional<std::string>& reason = {});
+  std::optional<std::string> player_address(const std::string& name) const;
+  // Saves every loaded block with its objects, every connected player and the statistics.
+  void save_world();
 
   // ---- accounts and privileges ----
   PrivSet get_player_privs(const std::string& name);
@@ -173,7 +286,22 @@ class EngineApi {
   }
 
  private:
+  CollisionWorld collision_world() const;
+  void advance_time_of_day(double dtime);
+  void load_env_meta();
+  bool save_env_meta() const;
+  void load_player_state(Player& player);
+  void save_player_state(const Player& player);
+  void activate_blocks_around_players();
+  void on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode);
+
   EngineConfig config_;
+  std::unique_ptr<MapStore> map_store_;
+  PlayerStore player_store_;
+  double time_of_day_ = 0.25;
+  int64_t day_count_ = 0;
+  bool shutdown_requested_ = false;
+  std::map<std::string, std::string> addresses_;
   NullOutput null_out_;
   Output* out_ = &null_out_;
   std::vector<std::string> connected_;

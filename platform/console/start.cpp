@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "builtin/init.hpp"
+#include "mods/catalogue.hpp"
 #include "platform/api/engine_api.hpp"
 #include "platform/console/commands.hpp"
 #include "platform/console/line_input.hpp"
@@ -35,7 +36,7 @@ void load_settings(Settings& settings, const Options& opts) {
 }
 
 void read_commands(Session& session, const LineSource& input) {
-  while (!session.quit) {
+  while (!session.quit && !session.api.shutdown_requested()) {
     const auto line = input();
     if (!line) break;
     handle_line(session, *line);
@@ -68,6 +69,7 @@ int run_console(const Options& opts) {
   if (opts.mode == "mainmenu") return 0;  // the menu runs no session of its own yet
 
   // The game's mods: each loads after the mods it depends on.
+  mods::register_catalogue(api.mods);
   api.mods.load_all(api);
 
   CommandTable commands;
@@ -84,6 +86,7 @@ int run_console(const Options& opts) {
   // Stopping the game disconnects everyone, so leave callbacks see every player go.
   const std::vector<std::string> still_connected = api.connected_players();
   for (const auto& name : still_connected) api.leave_player(name);
+  api.save_world();
   std::cout.flush();
   return 0;
 }

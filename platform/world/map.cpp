@@ -1,0 +1,517 @@
+#include "platform/world/map.hpp"
+
+#include <algorithm>
+
+#include "platform/world/block_serialize.hpp"
+#include "platform/world/map_store.hpp"
+
+namespace kel {
+
+// --- MapBlock ------------------------------------------------------------------------------------
+
+const std::vector<content_t>& MapBlock::contents() const {
+  if (contents_version_ != version_) {
+    contents_.clear();
+    content_t last = nodes_[0].content;
+    contents_.push_back(last);
+    for (const auto& n : nodes_) {
+      if (n.content == last) continue;
+      last = n.content;
+      if (std::find(contents_.begin(), contents_.end(), last) == contents_.end()) {
+        contents_.push_back(last);
+      }
+    }
+    std::sort(contents_.begin(), contents_.end());
+    contents_version_ = version_;
+  }
+  return contents_;
+}
+
+bool MapBlock::contains_any(const std::vector<content_t>& sorted_ids) const {
+  const auto& c = contents();
+  auto a = c.begin();
+  auto b = sorted_ids.begin();
+  while (a != c.end() && b != sorted_ids.end()) {
+    if (*a == *b) return true;
+    if (*a < *b) {
+      ++a;
+    } else {
+      ++b;
+    }
+  }
+  return false;
+}
+
+// --- Map: blocks ---------------------------------------------------------------------------------
+
+Map::Map(const ItemRegistry& reg) : reg_(reg) {}
+Map::~Map() = default;
+
+MapBlock* Map::get_block(NodePos bp) { return cached_block(bp); }
+const MapBlock* Map::get_block(NodePos bp) const { return cached_block(bp); }
+
+MapBlock* Map::insert_block(std::unique_ptr<MapBlock> b) {
+  const NodePos bp = b->pos();
+  auto& slot = blocks_[bp];
+  slot = std::move(b);
+  invalidate_cache();
+  return slot.get();
+}
+
+MapBlock* Map::emerge_block(NodePos bp) {
+  if (MapBlock* b = cached_block(bp)) return b;
+  if (!block_in_limits(bp)) return nullptr;
+  std::unique_ptr<MapBlock> b;
+  if (store_) {
+    if (auto blob = store_->load_block(bp)) {
+      b = deserialize_block(*blob, bp, reg_);
+      b->modified = false;
+    }
+  }
+  if (!b) {
+    b = std::make_unique<MapBlock>(bp);
+    if (generator_) generator_(*b);
+    b->modified = true;
+  }
+  MapBlock* raw = insert_block(std::move(b));
+  if (on_block_loaded) {
+    const auto fn = on_block_loaded;
+    fn(*raw);
+  }
+  return get_block(bp);
+}
+
+void Map::emerge_area(NodePos minp, NodePos maxp) {
+  const NodePos a =
+      block_of({std::min(minp.x, maxp.x), std::min(minp.y, maxp.y), std::min(minp.z, maxp.z)});
+  const NodePos b =
+      block_of({std::max(minp.x, maxp.x), std::max(minp.y, maxp.y), std::max(minp.z, maxp.z)});
+  for (int32_t x = a.x; x <= b.x; ++x) {
+    for (int32_t y = a.y; y <= b.y; ++y) {
+      for (int32_t z = a.z; z <= b.z; ++z) emerge_block({x, y, z});
+    }
+  }
+}
+
+std::vector<NodePos> Map::loaded_blocks() const {
+  std::vector<NodePos> out;
+  out.reserve(blocks_.size());
+  for (const auto& [bp, b] : blocks_) out.push_back(bp);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool Map::unload_block(NodePos bp, bool save) {
+  MapBlock* b = get_block(bp);
+  if (!b) return false;
+  if (on_block_unloading) {
+    const auto fn = on_block_unloading;
+    fn(*b);
+    b = get_block(bp);
+    if (!b) return true;
+  }
+  if (save && store_ && b->modified) save_block(bp);
+  blocks_.erase(bp);
+  invalidate_cache();
+  return true;
+}
+
+bool Map::delete_block(NodePos bp) {
+  bool found = blocks_.erase(bp) > 0;
+  invalidate_cache();
+  if (store_) found = store_->delete_block(bp) || found;
+  return found;
+}
+
+void Map::clear() {
+  blocks_.clear();
+  invalidate_cache();
+}
+
+// --- Map: persistence ----------------------------------------------------------------------------
+
+bool Map::save_block(NodePos bp) {
+  MapBlock* b = get_block(bp);
+  if (!b || !store_) return false;
+  b->timestamp = game_time_;
+  store_->save_block(bp, serialize_block(*b, reg_));
+  b->modified = false;
+  return true;
+}
+
+size_t Map::save_modified() {
+  if (!store_) return 0;
+  size_t n = 0;
+  MapStore::Transaction tx(*store_);
+  for (const NodePos& bp : loaded_blocks()) {
+    MapBlock* b = get_block(bp);
+    if (!b->modified) continue;
+    b->timestamp = game_time_;
+    store_->save_block(bp, serialize_block(*b, reg_));
+    b->modified = false;
+    ++n;
+  }
+  tx.commit();
+  return n;
+}
+
+bool Map::load_block(NodePos bp) {
+  if (!store_) return false;
+  auto blob = store_->load_block(bp);
+  if (!blob) return false;
+  auto b = deserialize_block(*blob, bp, reg_);
+  b->modified = false;
+  MapBlock* raw = insert_block(std::move(b));
+  if (on_block_loaded) {
+    const auto fn = on_block_loaded;
+    fn(*raw);
+  }
+  return true;
+}
+
+// --- Map: nodes ----------------------------------------------------------------------------------
+
+std::optional<Node> Map::get_node_or_nil(NodePos p) const {
+  const auto n = get_raw_or_nil(p);
+  if (!n) return std::nullopt;
+  return to_node(*n);
+}
+
+bool Map::set_node(NodePos p, const Node& n, WriteMode mode) {
+  return set_node_raw(p, to_map_node(n), mode);
+}
+
+bool Map::set_node_raw(NodePos p, MapNode n, WriteMode /*mode: both modes do the same work*/) {
+  if (over_limit(p) || n.content == CONTENT_IGNORE || n.content >= reg_.content_count()) {
+    return false;
+  }
+  const NodePos bp = block_of(p);
+  const int i = local_index(p);
+  MapBlock* b = emerge_block(bp);
+  if (!b) return false;
+  const MapNode old = b->node(i);
+  if (const ItemDef* d = reg_.node_def(old.content); d && d->on_destruct) {
+    const auto fn = d->on_destruct;  // a copy: the hook may replace the definition
+    fn(p);
+    b = emerge_block(bp);
+    if (!b) return false;
+  }
+  b->set_node(i, n);
+  b->meta_.erase(static_cast<uint16_t>(i));
+  b->timers_.erase(static_cast<uint16_t>(i));
+  if (const ItemDef* d = reg_.node_def(old.content); d && d->after_destruct) {
+    const auto fn = d->after_destruct;
+    fn(p, to_node(old));
+  }
+  if (const ItemDef* d = reg_.node_def(n.content); d && d->on_construct) {
+    const auto fn = d->on_construct;
+    fn(p);
+  }
+  return true;
+}
+
+bool Map::swap_node(NodePos p, const Node& n) { return swap_node_raw(p, to_map_node(n)); }
+
+bool Map::swap_node_raw(NodePos p, MapNode n) {
+  if (over_limit(p) || n.content == CONTENT_IGNORE || n.content >= reg_.content_count()) {
+    return false;
+  }
+  MapBlock* b = cached_block(block_of(p));
+  if (!b) return false;
+  b->set_node(local_index(p), n);
+  return true;
+}
+
+bool Map::set_raw_no_hooks(NodePos p, MapNode n) {
+  if (over_limit(p) || n.content == CONTENT_IGNORE || n.content >= reg_.content_count()) {
+    return false;
+  }
+  MapBlock* b = emerge_block(block_of(p));
+  if (!b) return false;
+  b->set_node(local_index(p), n);
+  return true;
+}
+
+// --- Map: metadata -------------------------------------------------------------------------------
+
+NodeMetadata* Map::get_meta(NodePos p) {
+  MapBlock* b = cached_block(block_of(p));
+  if (!b) return nullptr;
+  const auto it = b->meta_.find(static_cast<uint16_t>(local_index(p)));
+  return it == b->meta_.end() ? nullptr : &it->second;
+}
+
+const NodeMetadata* Map::get_meta(NodePos p) const {
+  const MapBlock* b = cached_block(block_of(p));
+  if (!b) return nullptr;
+  const auto it = b->meta_.find(static_cast<uint16_t>(local_index(p)));
+  return it == b->meta_.end() ? nullptr : &it->second;
+}
+
+NodeMetadata* Map::get_or_create_meta(NodePos p) {
+  if (over_limit(p)) return nullptr;
+  MapBlock* b = emerge_block(block_of(p));
+  if (!b) return nullptr;
+  b->modified = true;
+  return &b->meta_.try_emplace(static_cast<uint16_t>(local_index(p)), &reg_).first->second;
+}
+
+void Map::remove_meta(NodePos p) {
+  MapBlock* b = cached_block(block_of(p));
+  if (b && b->meta_.erase(static_cast<uint16_t>(local_index(p)))) b->modified = true;
+}
+
+void Map::mark_modified(NodePos p) {
+  if (MapBlock* b = cached_block(block_of(p))) b->modified = true;
+}
+
+std::vector<NodePos> Map::find_nodes_with_meta(NodePos a, NodePos c) const {
+  const NodePos lo{std::min(a.x, c.x), std::min(a.y, c.y), std::min(a.z, c.z)};
+  const NodePos hi{std::max(a.x, c.x), std::max(a.y, c.y), std::max(a.z, c.z)};
+  std::vector<NodePos> out;
+  const NodePos blo = block_of(lo), bhi = block_of(hi);
+  const auto scan = [&](const MapBlock& b) {
+    const NodePos o = block_origin(b.pos());
+    for (const auto& [i, m] : b.meta_) {
+      const NodePos p = o + local_pos(i);
+      if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z) {
+        out.push_back(p);
+      }
+    }
+  };
+  const int64_t nblocks = int64_t(bhi.x - blo.x + 1) * (bhi.y - blo.y + 1) * (bhi.z - blo.z + 1);
+  if (nblocks > int64_t(blocks_.size())) {
+    for (const auto& [bp, b] : blocks_) {
+      if (bp.x >= blo.x && bp.x <= bhi.x && bp.y >= blo.y && bp.y <= bhi.y && bp.z >= blo.z &&
+          bp.z <= bhi.z) {
+        scan(*b);
+      }
+    }
+  } else {
+    for (int32_t x = blo.x; x <= bhi.x; ++x) {
+      for (int32_t y = blo.y; y <= bhi.y; ++y) {
+        for (int32_t z = blo.z; z <= bhi.z; ++z) {
+          if (const MapBlock* b = get_block({x, y, z})) scan(*b);
+        }
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// --- Map: timers ---------------------------------------------------------------------------------
+
+void Map::timer_set(NodePos p, double timeout, double elapsed) {
+  if (over_limit(p)) return;
+  MapBlock* b = emerge_block(block_of(p));
+  if (!b) return;
+  b->timers_[static_cast<uint16_t>(local_index(p))] = NodeTimer{timeout, elapsed};
+  b->modified = true;
+}
+
+void Map::timer_stop(NodePos p) {
+  MapBlock* b = cached_block(block_of(p));
+  if (b && b->timers_.erase(static_cast<uint16_t>(local_index(p)))) b->modified = true;
+}
+
+std::optional<NodeTimer> Map::timer_get(NodePos p) const {
+  const MapBlock* b = cached_block(block_of(p));
+  if (!b) return std::nullopt;
+  const auto it = b->timers_.find(static_cast<uint16_t>(local_index(p)));
+  if (it == b->timers_.end()) return std::nullopt;
+  return it->second;
+}
+
+size_t Map::step_timers(double dt, const TimerCallback& cb) {
+  struct Due {
+    NodePos pos;
+    double elapsed;
+    double timeout;
+  };
+  std::vector<Due> due;
+  for (auto& [bp, b] : blocks_) {
+    if (b->timers_.empty()) continue;
+    const NodePos o = block_origin(bp);
+    for (auto it = b->timers_.begin(); it != b->timers_.end();) {
+      it->second.elapsed += dt;
+      if (it->second.elapsed >= it->second.timeout) {
+        due.push_back({o + local_pos(it->first), it->second.elapsed, it->second.timeout});
+        it = b->timers_.erase(it);
+        b->modified = true;
+      } else {
+        ++it;
+      }
+    }
+  }
+  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.pos < b.pos; });
+  for (const Due& d : due) {
+    bool restart = false;
+    if (cb) {
+      restart = cb(d.pos, d.elapsed);
+    } else if (const ItemDef* def = node_def_at(d.pos); def && def->on_timer) {
+      const auto fn = def->on_timer;
+      restart = fn(d.pos, d.elapsed);
+    }
+    if (restart) {
+      if (MapBlock* b = cached_block(block_of(d.pos))) {
+        b->timers_[static_cast<uint16_t>(local_index(d.pos))] = NodeTimer{d.timeout, 0};
+        b->modified = true;
+      }
+    }
+  }
+  return due.size();
+}
+
+// --- MetaRef / NodeTimerRef ----------------------------------------------------------------------
+
+std::string MetaRef::get_string(const std::string& key) const {
+  const NodeMetadata* m = std::as_const(*map_).get_meta(pos_);
+  return m ? m->get_string(key) : std::string();
+}
+void MetaRef::set_string(const std::string& key, const std::string& value) {
+  if (value.empty() && !map_->get_meta(pos_)) return;
+  if (NodeMetadata* m = map_->get_or_create_meta(pos_)) m->set_string(key, value);
+}
+int64_t MetaRef::get_int(const std::string& key) const {
+  const NodeMetadata* m = std::as_const(*map_).get_meta(pos_);
+  return m ? m->get_int(key) : 0;
+}
+void MetaRef::set_int(const std::string& key, int64_t v) {
+  if (NodeMetadata* m = map_->get_or_create_meta(pos_)) m->set_int(key, v);
+}
+double MetaRef::get_float(const std::string& key) const {
+  const NodeMetadata* m = std::as_const(*map_).get_meta(pos_);
+  return m ? m->get_float(key) : 0;
+}
+void MetaRef::set_float(const std::string& key, double v) {
+  if (NodeMetadata* m = map_->get_or_create_meta(pos_)) m->set_float(key, v);
+}
+Inventory& MetaRef::inventory() {
+  NodeMetadata* m = map_->get_or_create_meta(pos_);
+  if (!m) throw std::out_of_range("node metadata position outside the map");
+  return m->inventory();
+}
+MetaTable MetaRef::to_table() const {
+  const NodeMetadata* m = std::as_const(*map_).get_meta(pos_);
+  return m ? m->to_table() : MetaTable{};
+}
+void MetaRef::from_table(const MetaTable& t) {
+  if (t.fields.empty() && t.inventory.empty()) {
+    map_->remove_meta(pos_);
+    return;
+  }
+  if (NodeMetadata* m = map_->get_or_create_meta(pos_)) m->from_table(t);
+}
+bool MetaRef::exists() const { return std::as_const(*map_).get_meta(pos_) != nullptr; }
+
+void NodeTimerRef::set(double timeout, double elapsed) { map_->timer_set(pos_, timeout, elapsed); }
+void NodeTimerRef::stop() { map_->timer_stop(pos_); }
+double NodeTimerRef::get_timeout() const {
+  const auto t = map_->timer_get(pos_);
+  return t ? t->timeout : 0;
+}
+double NodeTimerRef::get_elapsed() const {
+  const auto t = map_->timer_get(pos_);
+  return t ? t->elapsed : 0;
+}
+bool NodeTimerRef::is_started() const { return map_->timer_is_started(pos_); }
+
+// --- Map: levels ---------------------------------------------------------------------------------
+
+namespace {
+bool is_liquid(const ItemDef& d) {
+  return d.node.paramtype2 == "flowingliquid" || d.node.liquidtype == "flowing" ||
+         d.node.liquidtype == "source";
+}
+bool is_leveled(const ItemDef& d) {
+  return d.node.leveled.has_value() || d.node.paramtype2 == "leveled";
+}
+int leveled_max(const ItemDef& d) {
+  // A "leveled_max" extra field (newer engines' field) lowers the maximum.
+  if (const auto it = d.extra.find("leveled_max");
+      it != d.extra.end() && it->second.is_number_integer()) {
+    return std::clamp(it->second.get<int>(), 0, LEVELED_MAX);
+  }
+  return LEVELED_MAX;
+}
+}  // namespace
+
+int Map::get_node_max_level(NodePos p) const {
+  const ItemDef* d = node_def_at(p);
+  if (!d) return 0;
+  if (d->node.liquidtype == "flowing" || d->node.paramtype2 == "flowingliquid") {
+    return LIQUID_LEVEL_MAX;
+  }
+  if (is_leveled(*d)) return leveled_max(*d);
+  return 0;
+}
+
+int Map::get_node_level(NodePos p) const {
+  const MapNode n = get_raw(p);
+  const ItemDef* d = reg_.node_def(n.content);
+  if (!d) return 0;
+  if (d->node.liquidtype == "source") return LIQUID_LEVEL_SOURCE;
+  if (d->node.paramtype2 == "flowingliquid" || d->node.liquidtype == "flowing") {
+    return n.param2 & LIQUID_LEVEL_MASK;
+  }
+  if (is_leveled(*d)) {
+    const int level = n.param2 & LEVELED_MASK;
+    if (level) return level;
+    return std::clamp(d->node.leveled.value_or(0), 0, leveled_max(*d));
+  }
+  return 0;
+}
+
+int Map::set_node_level(NodePos p, int level) {
+  const auto cur = get_raw_or_nil(p);
+  if (!cur) return 0;
+  MapNode n = *cur;
+  const ItemDef* d = reg_.node_def(n.content);
+  if (!d) return 0;
+  int rest = 0;
+  if (is_liquid(*d)) {
+    if (level <= 0) {
+      set_node_raw(p, MapNode{CONTENT_AIR, 0, 0});
+      return 0;
+    }
+    if (level >= LIQUID_LEVEL_SOURCE) {
+      rest = level - LIQUID_LEVEL_SOURCE;
+      if (!d->node.liquid_alternative_source.empty()) {
+        n.content = reg_.content_id_for_write(d->node.liquid_alternative_source);
+      }
+      n.param2 = 0;
+    } else {
+      if (!d->node.liquid_alternative_flowing.empty()) {
+        n.content = reg_.content_id_for_write(d->node.liquid_alternative_flowing);
+      }
+      n.param2 =
+          static_cast<uint8_t>((level & LIQUID_LEVEL_MASK) | (n.param2 & ~LIQUID_LEVEL_MASK));
+    }
+  } else if (is_leveled(*d)) {
+    const int max = leveled_max(*d);
+    if (level < 0) {
+      rest = level;
+      level = 0;
+    } else if (level > max) {
+      rest = level - max;
+      level = max;
+    }
+    n.param2 = static_cast<uint8_t>((level & LEVELED_MASK) | (n.param2 & ~LEVELED_MASK));
+  } else {
+    return 0;
+  }
+  if (n.content != cur->content) {
+    set_node_raw(p, n);
+  } else {
+    swap_node_raw(p, n);
+  }
+  return rest;
+}
+
+int Map::add_node_level(NodePos p, int add) {
+  if (!is_loaded(p)) return add;
+  return set_node_level(p, get_node_level(p) + add);
+}
+
+}  // namespace kel

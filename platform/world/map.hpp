@@ -1,0 +1,293 @@
+#pragma once
+// The map: loaded blocks of nodes in a hash map keyed by block position, with node metadata,
+// node timers, node levels, searches and a light query.
+//
+// Node writes (set_node / add_node / remove_node) in every write mode:
+//   1. the old node's on_destruct(pos) runs (the node still stands);
+//   2. the node is written, and the position's metadata and timer are cleared;
+//   3. the old node's after_destruct(pos, oldnode) runs (oldnode as read before step 1);
+//   4. the new node's on_construct(pos) runs.
+// Hooks may change the map again (nested writes are safe: nothing is held across a hook; the
+// block is looked up again after every hook). The fast mode (WriteMode::fast, "2") differs only
+// in what it skips: there is no eager lighting or neighbour work in this map (light is computed
+// when asked), so both modes do the same work. swap_node writes without hooks and keeps
+// metadata and the timer.
+//
+// Writes resolve aliases; a write of "ignore" or outside MAP_LIMIT is refused (false). A write
+// into a block that is not loaded first brings it in (emerge_block: the store, else the
+// generator, else air).
+//
+// Orders (fixed, independent of hashing): area searches and metadata searches visit positions
+// in ascending (x, y, z) order, x first (the order of NodePos); find_node_near returns the
+// nearest match by Euclidean distance, ties in that same order; timers fire in that order too.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/items/registry.hpp"
+#include "platform/world/map_block.hpp"
+
+namespace kel {
+
+class MapStore;
+class Map;
+
+enum class WriteMode { normal = 0, fast = 2 };
+
+// The highest level of a leveled node (param2 & LEVELED_MASK); see Map::get_node_level.
+constexpr int LEVELED_MAX = 127;
+constexpr int LEVELED_MASK = 0x7F;
+constexpr int LIQUID_LEVEL_MAX = 7;
+constexpr int LIQUID_LEVEL_MASK = 0x07;
+constexpr int LIQUID_LEVEL_SOURCE = 8;
+
+// A handle on the metadata of one position that looks the position up on every call, so it
+// stays safe across node writes (a removed node's metadata is simply gone).
+class MetaRef {
+ public:
+  MetaRef(Map& map, NodePos pos) : map_(&map), pos_(pos) {}
+  NodePos pos() const { return pos_; }
+  std::string get_string(const std::string& key) const;
+  void set_string(const std::string& key, const std::string& value);
+  int64_t get_int(const std::string& key) const;
+  void set_int(const std::string& key, int64_t v);
+  double get_float(const std::string& key) const;
+  void set_float(const std::string& key, double v);
+  // The inventory (metadata created when missing). Do not keep the reference across writes.
+  Inventory& inventory();
+  MetaTable to_table() const;
+  void from_table(const MetaTable& t);  // an empty table removes the metadata
+  bool exists() const;
+
+ private:
+  Map* map_;
+  NodePos pos_;
+};
+
+// A handle on the node timer of one position (looked up on every call).
+class NodeTimerRef {
+ public:
+  NodeTimerRef(Map& map, NodePos pos) : map_(&map), pos_(pos) {}
+  void set(double timeout, double elapsed);
+  void start(double timeout) { set(timeout, 0); }
+  void stop();
+  double get_timeout() const;  // 0 when not started
+  double get_elapsed() const;  // 0 when not started
+  bool is_started() const;
+
+ private:
+  Map* map_;
+  NodePos pos_;
+};
+
+class Map {
+ public:
+  explicit Map(const ItemRegistry& reg);
+  ~Map();
+  Map(const Map&) = delete;
+  Map& operator=(const Map&) = delete;
+
+  const ItemRegistry& registry() const { return reg_; }
+
+  // --- blocks --------------------------------------------------------------------------------
+  // Fills a new block (all air on entry) that is neither loaded nor stored.
+  using Generator = std::function<void(MapBlock& block)>;
+  void set_generator(Generator g) { generator_ = std::move(g); }
+  // Blocks are loaded from and saved to the store when one is set (not owned).
+  void set_store(MapStore* store) { store_ = store; }
+  MapStore* store() const { return store_; }
+  // Called after a block came into memory (loaded, generated or created), and before a block
+  // leaves memory (unload_block), e.g. to activate and store its objects. They may read the map.
+  std::function<void(MapBlock& block)> on_block_loaded;
+  std::function<void(MapBlock& block)> on_block_unloading;
+
+  bool is_loaded(NodePos pos) const { return get_block(block_of(pos)) != nullptr; }
+  bool is_block_loaded(NodePos bp) const { return get_block(bp) != nullptr; }
+  MapBlock* get_block(NodePos bp);
+  const MapBlock* get_block(NodePos bp) const;
+  // The block, brought in when not loaded: from the store, else made by the generator (or
+  // left as air). Over the map limit: nullptr.
+  MapBlock* emerge_block(NodePos bp);
+  // Emerges every block touching the node area.
+  void emerge_area(NodePos minp, NodePos maxp);
+  std::vector<NodePos> loaded_blocks() const;  // sorted
+  size_t block_count() const { return blocks_.size(); }
+  // Takes a block out of memory, saving it first when `save` and a store is set.
+  bool unload_block(NodePos bp, bool save = true);
+  // Removes a block from memory and from the store.
+  bool delete_block(NodePos bp);
+  void clear();  // every block out of memory, nothing saved
+
+  // --- persistence (needs a store) ------------------------------------------------------------
+  bool save_block(NodePos bp);
+  // Saves every modified block in one transaction; returns how many.
+  size_t save_modified();
+  // Loads the block from the store (replacing the loaded one); false when not stored.
+  bool load_block(NodePos bp);
+  // Game time written into blocks as they are saved.
+  void set_game_time(double t) { game_time_ = t; }
+
+  // --- node reads (hot path: ids, a one-entry block cache) -----------------------------------
+  MapNode get_raw(NodePos p) const {
+    const MapBlock* b = cached_block(block_of(p));
+    if (!b) return MapNode{CONTENT_IGNORE, 0, 0};
+    return b->node(local_index(p));
+  }
+  std::optional<MapNode> get_raw_or_nil(NodePos p) const {
+    const MapBlock* b = cached_block(block_of(p));
+    if (!b) return std::nullopt;
+    return b->node(local_index(p));
+  }
+  content_t get_content(NodePos p) const { return get_raw(p).content; }
+  // Name "ignore" when not loaded.
+  Node get_node(NodePos p) const { return to_node(get_raw(p)); }
+  std::optional<Node> get_node_or_nil(NodePos p) const;
+  const std::string& node_name(NodePos p) const { return reg_.content_name(get_content(p)); }
+  // The node definition at p (nullptr for unknown names and unloaded positions).
+  const ItemDef* node_def_at(NodePos p) const { return reg_.node_def(get_content(p)); }
+  Node to_node(MapNode n) const { return {reg_.content_name(n.content), n.param1, n.param2}; }
+  // An empty name maps to "ignore", so writes of it are refused.
+  MapNode to_map_node(const Node& n) const {
+    if (n.name.empty()) return {CONTENT_IGNORE, n.param1, n.param2};
+    return {reg_.content_id_for_write(n.name), n.param1, n.param2};
+  }
+
+  // --- node writes -----------------------------------------------------------------------------
+  bool set_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal);
+  bool set_node_raw(NodePos p, MapNode n, WriteMode mode = WriteMode::normal);
+  bool add_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
+    return set_node(p, n, mode);
+  }
+  bool remove_node(NodePos p, WriteMode mode = WriteMode::normal) {
+    return set_node_raw(p, MapNode{CONTENT_AIR, 0, 0}, mode);
+  }
+  // No hooks; metadata and timer kept. A position that is not loaded is refused.
+  bool swap_node(NodePos p, const Node& n);
+  bool swap_node_raw(NodePos p, MapNode n);
+  // Bulk write without hooks, metadata kept (for generators and tools that fill areas).
+  bool set_raw_no_hooks(NodePos p, MapNode n);
+
+  // --- metadata --------------------------------------------------------------------------------
+  NodeMetadata* get_meta(NodePos p);
+  const NodeMetadata* get_meta(NodePos p) const;
+  // Creates the metadata (and brings in the block) when missing; nullptr over the limit.
+  NodeMetadata* get_or_create_meta(NodePos p);
+  MetaRef meta(NodePos p) { return MetaRef(*this, p); }
+  void remove_meta(NodePos p);
+  // Marks the block of p modified (after changing metadata through a pointer).
+  void mark_modified(NodePos p);
+  std::vector<NodePos> find_nodes_with_meta(NodePos minp, NodePos maxp) const;
+
+  // --- node timers -----------------------------------------------------------------------------
+  void timer_set(NodePos p, double timeout, double elapsed = 0);
+  void timer_stop(NodePos p);
+  std::optional<NodeTimer> timer_get(NodePos p) const;
+  bool timer_is_started(NodePos p) const { return timer_get(p).has_value(); }
+  NodeTimerRef timer(NodePos p) { return NodeTimerRef(*this, p); }
+  // Called for each timer that ran out: (pos, elapsed). true restarts it with its timeout.
+  // Without a callback the node definition's on_timer is called (no hook: the timer stops).
+  using TimerCallback = std::function<bool(NodePos pos, double elapsed)>;
+  // Advances every timer of every loaded block by dt; runs out timers are removed, then their
+  // callbacks run in (x, y, z) order. A timer started by a callback stays; returns the count.
+  size_t step_timers(double dt, const TimerCallback& cb = {});
+
+  // --- node levels -----------------------------------------------------------------------------
+  // Levels:
+  //   max level: flowing liquids LIQUID_LEVEL_MAX (7); leveled nodes (definition `leveled` set,
+  //   or paramtype2 "leveled") LEVELED_MAX (127); others 0.
+  //   level: a liquid source 8; a flowing liquid param2 & 7; a leveled node param2 & 0x7F when
+  //   that is not 0, else its definition's `leveled` value (at most 127); others 0.
+  //   set: a leveled node's level is clamped to 0..127, param2's high bit is kept and the part
+  //   that did not fit is returned (negative below 0); liquids turn into their source (level 8
+  //   or more, the excess returned), flowing alternative or air (0 or less).
+  // A write that keeps the content id is a swap (metadata kept, no hooks); one that changes the
+  // content (liquids) is a set_node.
+  int get_node_max_level(NodePos p) const;
+  int get_node_level(NodePos p) const;
+  int set_node_level(NodePos p, int level);  // returns the rest
+  int add_node_level(NodePos p, int add);    // returns the overflow (0 = all added)
+
+  // --- searches --------------------------------------------------------------------------------
+  struct AreaResult {
+    std::vector<NodePos> positions;
+    // Per node name found (and every plainly named, found or not): the number of positions.
+    std::map<std::string, int> counts;
+  };
+  // Names may be "group:x". Corners in any order; at most MAX_SEARCH_VOLUME positions, else
+  // std::invalid_argument. Unloaded positions count as "ignore".
+  static constexpr int64_t MAX_SEARCH_VOLUME = 4096000;
+  AreaResult find_nodes_in_area(NodePos a, NodePos b, const std::vector<std::string>& names) const;
+  // Matching positions whose node above is "air".
+  AreaResult find_nodes_in_area_under_air(NodePos a, NodePos b,
+                                          const std::vector<std::string>& names) const;
+  // Within the cube of the radius around pos (the centre only with search_center).
+  std::optional<NodePos> find_node_near(NodePos pos, int radius,
+                                        const std::vector<std::string>& names,
+                                        bool search_center = false) const;
+
+  // --- light -----------------------------------------------------------------------------------
+  // Light 0..15 at a position; nullopt when it is not loaded. Sunlight is 15 at a node that
+  // propagates sunlight (air, sunlight_propagates) with only such nodes above it up to the top
+  // of the loaded blocks (an unloaded block above counts as open sky, unless the block is
+  // marked underground). Light spreads through light-propagating nodes (paramtype "light" or
+  // sunlight_propagates), losing 1 per node (6-neighbour steps); light sources give their
+  // light_source. Day light = max(sun, sources); night light = sources; the value for a time
+  // of day (0..1, 0.5 noon) blends them with the day-night ratio. Without a
+  // time of day the map's own (set_time_of_day, default 0.5) is used.
+  std::optional<int> get_node_light(NodePos p, std::optional<double> time_of_day = {}) const;
+  std::optional<int> get_node_light_noon(NodePos p) const { return get_node_light(p, 0.5); }
+  struct LightBanks {
+    int day = 0;
+    int night = 0;
+  };
+  std::optional<LightBanks> get_light_banks(NodePos p) const;
+  void set_time_of_day(double t) { time_of_day_ = t; }
+  double time_of_day() const { return time_of_day_; }
+  // 0..1000, smooth over the day.
+  static int day_night_ratio(double time_of_day);
+
+ private:
+  friend class MetaRef;
+  friend class NodeTimerRef;
+
+  const MapBlock* cached_block(NodePos bp) const {
+    if (bp == cache_pos_ && cache_valid_) return cache_block_;
+    const auto it = blocks_.find(bp);
+    cache_pos_ = bp;
+    cache_valid_ = true;
+    cache_block_ = it == blocks_.end() ? nullptr : it->second.get();
+    return cache_block_;
+  }
+  MapBlock* cached_block(NodePos bp) {
+    return const_cast<MapBlock*>(std::as_const(*this).cached_block(bp));
+  }
+  void invalidate_cache() const { cache_valid_ = false; }
+  MapBlock* insert_block(std::unique_ptr<MapBlock> b);
+  const std::bitset<BLOCK_VOLUME>& sunlight_of(const MapBlock& b) const;
+  LightBanks compute_light(NodePos p, bool need_night) const;
+  std::vector<uint8_t> match_table(const std::vector<std::string>& names) const;
+  AreaResult area_search(NodePos a, NodePos b, const std::vector<std::string>& names,
+                         bool under_air) const;
+
+  const ItemRegistry& reg_;
+  std::unordered_map<NodePos, std::unique_ptr<MapBlock>, NodePosHash> blocks_;
+  mutable NodePos cache_pos_{};
+  mutable const MapBlock* cache_block_ = nullptr;
+  mutable bool cache_valid_ = false;
+
+  Generator generator_;
+  MapStore* store_ = nullptr;
+  double game_time_ = 0;
+  double time_of_day_ = 0.5;
+  mutable uint64_t sun_epoch_counter_ = 0;
+  // Scratch for the light search (no hooks run during it, so re-entrancy is not a concern).
+  mutable std::vector<uint32_t> light_stamp_;
+  mutable uint32_t light_gen_ = 0;
+};
+
+}  // namespace kel
