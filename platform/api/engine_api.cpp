@@ -100,8 +100,8 @@ void EngineApi::notify_authentication_modified(const std::optional<std::string>&
 bool EngineApi::valid_player_name(std::string_view name) {
   if (name.empty() || name.size() > 20) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
   });
 }
 
@@ -193,8 +193,8 @@ void EngineApi::handle_chat(const std::string& name, const std::string& message)
   if (!message.empty() && message[0] == '/') {
     // Never broadcast what may be a mistyped command: it can carry a password.
     const size_t end = message.find(' ');
-    chat_send_player(name, "Unknown command: " + message.substr(0, end) +
-                               ". Use /help for a list of commands.");
+    chat_send_player(
+        name, "Unknown command: " + message.substr(0, end) + ". Use /help for a list of commands.");
     return;
   }
   if (!check_player_privs(name, {"shout"}).ok) {

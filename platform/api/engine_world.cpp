@@ -113,8 +113,7 @@ void EngineApi::register_alias(const std::string& alias, const std::string& targ
   items.register_alias(alias, target);
 }
 
-EntityType& EngineApi::register_entity(const std::string& name,
-                                       ObjectProperties initial_properties,
+EntityType& EngineApi::register_entity(const std::string& name, ObjectProperties initial_properties,
                                        EntityFactory factory) {
   return objects.entity_types().register_entity(check_item_name(name),
                                                 std::move(initial_properties), std::move(factory));

@@ -20,8 +20,8 @@ struct PlaceResult {
 };
 
 // A use hook of a food item, as item_eat makes it.
-using UseHook = std::function<std::optional<ItemStack>(ItemStack& itemstack, Object* user,
-                                                       PointedThing pt)>;
+using UseHook =
+    std::function<std::optional<ItemStack>(ItemStack& itemstack, Object* user, PointedThing pt)>;
 
 using ItemPlaceNodeFn = PlaceResult(ItemStack& itemstack, Object* placer, PointedThing pt,
                                     std::optional<int> param2);
