@@ -6,27 +6,15 @@
 #include <map>
 #include <system_error>
 
+#include "platform/core/sqlite_util.hpp"
+
 namespace kel {
 
 namespace {
 
-struct DbClose {
-  void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct StmtFinalize {
-  void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
-};
-using DbPtr = std::unique_ptr<sqlite3, DbClose>;
-using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
-
-// Resets a prepared statement when a call is done with it, whatever the path out.
-struct StmtUse {
-  sqlite3_stmt* st;
-  ~StmtUse() {
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-  }
-};
+using sqlite::DbPtr;
+using sqlite::StmtPtr;
+using sqlite::StmtUse;
 
 // The table of a database: only [0-9a-f] follow the prefix, so no name can change the SQL.
 std::string table_name(std::string_view database) {
