@@ -1,10 +1,12 @@
 #include "mods/catalogue.hpp"
 
+#include "mods/testnodes/init.hpp"
+
 namespace mods {
 
 void register_catalogue(kel::Mods& catalogue) {
   // Each mod folder adds one line here, in any order: dependencies decide the load order.
-  (void)catalogue;
+  catalogue.add(mods::testnodes::mod_def());
 }
 
 }  // namespace mods

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "builtin/game/chatcommands_builtin.hpp"
+#include "builtin/game/stat.hpp"
 #include "platform/core/text.hpp"
 
 namespace builtin::game {
@@ -48,21 +49,21 @@ bool dispatch(kel::EngineApi& api, const std::string& name, const std::string& m
   return true;
 }
 
-// The commands of later groups are registered where their comments stand, keeping the
-// fixed order of the built-in commands.
+// The built-in commands, in their fixed order.
 void register_builtin_commands(kel::EngineApi& api) {
-  // "me"
+  register_me_command(api);
   register_admin_command(api);
   register_help_command(api);
   register_account_commands(api);
-  // "teleport", "set", "emergeblocks", "deleteblocks", "mods"
-  // "give", "giveme", "spawnentity", "pulverize"
-  // "rollback_check", "rollback", "status", "time", "days", "shutdown"
-  // "ban", "unban", "kick"
-  // "clearobjects"
-  // "msg", "die"
+  register_world_commands(api);
+  register_item_commands(api);
+  register_rollback_commands(api);
+  register_server_commands(api);
+  register_moderation_commands(api);
+  register_clearobjects_command(api);
+  register_msg_die_commands(api);
   register_last_login_command(api);
-  // "stat"
+  register_stat_command(api);
 }
 
 }  // namespace

@@ -2,7 +2,14 @@
 
 #include "builtin/game/auth.hpp"
 #include "builtin/game/chatcommands.hpp"
+#include "builtin/game/falling.hpp"
+#include "builtin/game/item_entity.hpp"
+#include "builtin/game/item_interactions.hpp"
+#include "builtin/game/item_orientation.hpp"
+#include "builtin/game/kel_auth.hpp"
+#include "builtin/game/mod_debugging.hpp"
 #include "builtin/game/privileges.hpp"
+#include "builtin/game/stat.hpp"
 
 namespace builtin::game {
 
@@ -26,27 +33,27 @@ void init(kel::EngineApi& api) {
   const LoadOptions options = read_options(api.settings);
 
   // Vector operations, the engine's constants: the engine's own.
-  // Item and node interaction defaults: not built yet.
+  // Item and node interaction defaults, before anything registers a definition.
+  install_item_orientation_and_drops(api);
+  load_item(api);
   // Registration layer: the engine's.
   if (options.profiler) {
     // No profiling package exists: nothing to load, and nothing to clear at the end.
   }
-  // Dropped-item entity: not built yet.
+  load_item_entity(api);
   // Deprecated names, miscellaneous engine functions (the default protection query): the
   // engine's.
   load_privileges(api);
   if (options.auth_kv)
-    // Refused rather than quietly using the account file, so nobody gets the wrong store.
-    throw kel::ScriptError("The key-value authentication back end is not available");
-  load_file_auth(api);
-  // Player statistics: not built yet.
+    load_kv_auth(api);
+  else
+    load_file_auth(api);
+  load_stat(api);
   load_chatcommands(api);
   // Static spawn, detached inventories: the engine's.
-  // Falling nodes and the neighbour update walk: not built yet.
+  load_falling(api);
   // Feature flags, voxel areas, force-loading, status bars: the engine's.
-  if (options.mod_debugging) {
-    // The recipe checker: not built yet.
-  }
+  if (options.mod_debugging) load_mod_debugging(api);
 }
 
 }  // namespace builtin::game

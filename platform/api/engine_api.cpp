@@ -48,6 +48,11 @@ EngineApi::EngineApi(EngineConfig config)
     stats.add("die", name);
     for (const auto& cb : on_dieplayer.snapshot()) run_callback(cb.mod, [&] { cb.fn(name); });
   };
+  // Counts the hit points a player really loses (the change is cut at 0).
+  objects.hooks().hp_change_modifier = [this](Player& player, int change, const HpChangeReason&) {
+    if (change < 0) stats.add("damage", player.name(), std::min(-change, player.get_hp()));
+    return change;
+  };
   map_store_ = std::make_unique<MapStore>(config_.world);
   map.set_store(map_store_.get());
   map.on_block_loaded = [this](MapBlock& block) {
@@ -57,6 +62,9 @@ EngineApi::EngineApi(EngineConfig config)
     const double dtime_s = std::max(0.0, get_gametime() - block.timestamp);
     // Unknown types stay stored with the block.
     block.static_objects() = objects.activate_static(stored, dtime_s);
+  };
+  map.on_node_changed = [this](NodePos pos, MapNode oldnode, MapNode newnode) {
+    on_node_changed(pos, oldnode, newnode);
   };
   map.on_block_unloading = [this](MapBlock& block) {
     auto gone = objects.deactivate_block(block.pos());
@@ -114,6 +122,7 @@ JoinResult EngineApi::join_player(const std::string& name, const std::string& pa
   if (!valid_player_name(name))
     return {false, "Invalid player name: names are 1 to 20 letters, digits, '_' and '-'."};
   if (is_connected(name)) return {false, "A player called " + name + " is already connected."};
+  if (bans.is_banned(name, ip)) return {false, "You are banned from this server."};
   AuthHandler* h = get_auth_handler ? get_auth_handler() : nullptr;
   if (!h || !h->get_auth) return {false, "No authentication handler is available."};
 
@@ -144,6 +153,7 @@ JoinResult EngineApi::join_player(const std::string& name, const std::string& pa
   Player* player = objects.add_player(name, kSpawnPos);
   if (!player) return {false, "A player called " + name + " is already connected."};
   load_player_state(*player);
+  moved_from_[name] = player->get_pos();
   connected_.push_back(name);
   addresses_[name] = ip;
   stats.add("join", name);
@@ -156,6 +166,7 @@ JoinResult EngineApi::join_player(const std::string& name, const std::string& pa
 bool EngineApi::leave_player(const std::string& name, bool timed_out) {
   const auto it = std::find(connected_.begin(), connected_.end(), name);
   if (it == connected_.end()) return false;
+  update_move_stats();  // so the leave callbacks see the last distance
   for (const auto& cb : on_leaveplayer.snapshot())
     run_callback(cb.mod, [&] { cb.fn(name, timed_out); });
   if (const Player* p = objects.get_player_by_name(name)) save_player_state(*p);
@@ -163,6 +174,7 @@ bool EngineApi::leave_player(const std::string& name, bool timed_out) {
   objects.flush_removed();
   connected_.erase(std::find(connected_.begin(), connected_.end(), name));
   addresses_.erase(name);
+  moved_from_.erase(name);
   return true;
 }
 
@@ -185,6 +197,7 @@ std::string EngineApi::colorize(std::string_view color, std::string_view text) {
 }
 
 void EngineApi::handle_chat(const std::string& name, const std::string& message) {
+  stats.add("chat", name);  // ordinary chat and commands alike
   for (const auto& cb : on_chat_message.snapshot()) {
     bool handled = false;
     run_callback(cb.mod, [&] { handled = cb.fn(name, message); });
@@ -223,6 +236,7 @@ void EngineApi::step(double dtime) {
   for (const auto& cb : scheduler.globalsteps.snapshot())
     run_callback(cb.mod, [&] { cb.fn(dtime); });
   objects.step(dtime, collision_world());
+  update_move_stats();
   map.step_timers(dtime, [this](NodePos pos, double elapsed) {
     const ItemDef* def = map.node_def_at(pos);
     if (!def || !def->on_timer) return false;

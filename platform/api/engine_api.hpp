@@ -19,6 +19,7 @@
 #include "platform/api/output.hpp"
 #include "platform/api/player_store.hpp"
 #include "platform/api/slot.hpp"
+#include "platform/items/craft.hpp"
 #include "platform/items/registry.hpp"
 #include "platform/objects/object_manager.hpp"
 #include "platform/script/bans.hpp"
@@ -80,6 +81,18 @@ struct PrivCheck {
 
 class EngineApi;
 
+// ---- server administration (engine_admin.cpp) ----
+// What an area emerge did with one block.
+enum class EmergeAction { cancelled, errored, from_memory, from_disk, generated };
+using EmergeCallback =
+    std::function<void(NodePos blockpos, EmergeAction action, int64_t calls_remaining)>;
+// Two corners of a box of nodes, as given (in any order).
+struct NodeArea {
+  Vec3 pos1, pos2;
+};
+// The processor clock: milliseconds from a fixed start (steady, never set back).
+double steady_clock_ms();
+
 // Sets the rollback actor for the duration of a player's action.
 class ActorScope {
  public:
@@ -122,6 +135,9 @@ class EngineApi {
   StatCounters stats;
   // Wall clock in whole seconds since the epoch; replaceable in tests.
   std::function<int64_t()> time_now;
+  // Processor clock in milliseconds; replaceable in tests.
+  std::function<double()> processor_clock_ms = steady_clock_ms;
+  CraftRegistry crafts;
 
   void set_output(Output* out) { out_ = out ? out : &null_out_; }
   Output& output() { return *out_; }
@@ -197,7 +213,15 @@ class EngineApi {
   const ItemDef& register_craftitem(const std::string& name, ItemDef def);
   const ItemDef& register_tool(const std::string& name, ItemDef def);
   const ItemDef& register_item(const std::string& name, ItemDef def);  // keeps def.type
-  void register_alias(const std::string& alias, const std::string& target);
+  Slot<void(const std::string& alias, const std::string& target)> register_alias{
+      [this](const std::string& alias, const std::string& target) {
+        items.register_alias(alias, target);
+      }};
+  Slot<void(CraftRecipe recipe)> register_craft{
+      [this](CraftRecipe recipe) { crafts.add(std::move(recipe)); }};
+  CraftResult get_craft_result(const CraftGrid& grid) const {
+    return crafts.get_craft_result(grid, items);
+  }
   EntityType& register_entity(const std::string& name, ObjectProperties initial_properties,
                               EntityFactory factory);
   std::string check_item_name(const std::string& name) const;
@@ -234,6 +258,31 @@ class EngineApi {
   std::optional<std::string> player_address(const std::string& name) const;
   // Saves every loaded block with its objects, every connected player and the statistics.
   void save_world();
+  // Bans the connected player's address (and so the name); false when not connected.
+  bool ban_player(const std::string& name);
+  // Brings in every block touching the area (the store, else the generator), a few blocks per
+  // server step from the next step on; the callback runs once per block. Blocks that were not
+  // loaded and lie away from players are saved and unloaded again, so memory stays flat.
+  void emerge_area(Vec3 p1, Vec3 p2, EmergeCallback callback);
+  // Deletes every block touching the area from memory and store (with its objects); false
+  // when a block could not be deleted.
+  bool delete_area(Vec3 p1, Vec3 p2);
+  // "full": every entity, also those stored with saved blocks; "quick": the active ones.
+  void clear_objects(const std::string& mode);
+  // The box of the radius (4 nodes when not given) around the player; nothing when the player
+  // is not connected.
+  std::optional<NodeArea> get_player_radius_area(const std::string& name,
+                                                 std::optional<double> radius = {}) const;
+  // "(x1,y1,z1) (x2,y2,z2)", blanks allowed around the numbers and between the positions.
+  static std::optional<NodeArea> string_to_area(std::string_view text);
+  // The rollback journal, when "enable_rollback_recording" is on (else nothing).
+  std::optional<std::vector<RollbackAction>> rollback_get_node_actions(NodePos pos, int64_t range,
+                                                                       int64_t seconds,
+                                                                       size_t limit);
+  // Reverts the actor's node changes of the last seconds through the map, bringing in the
+  // blocks they are in (the writes are recorded as the current rollback actor's changes).
+  // Fails when recording is off.
+  RevertResult rollback_revert_actions_by(const std::string& actor, int64_t seconds);
 
   // ---- accounts and privileges ----
   PrivSet get_player_privs(const std::string& name);
@@ -294,6 +343,8 @@ class EngineApi {
   void save_player_state(const Player& player);
   void activate_blocks_around_players();
   void on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode);
+  // Adds the distance each connected player moved since the last call to "move".
+  void update_move_stats();
 
   EngineConfig config_;
   std::unique_ptr<MapStore> map_store_;
@@ -302,6 +353,7 @@ class EngineApi {
   int64_t day_count_ = 0;
   bool shutdown_requested_ = false;
   std::map<std::string, std::string> addresses_;
+  std::map<std::string, Vec3> moved_from_;  // where the "move" statistics last saw a player
   NullOutput null_out_;
   Output* out_ = &null_out_;
   std::vector<std::string> connected_;

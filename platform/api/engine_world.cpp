@@ -109,10 +109,6 @@ const ItemDef& EngineApi::register_tool(const std::string& name, ItemDef def) {
   return register_item(name, std::move(def));
 }
 
-void EngineApi::register_alias(const std::string& alias, const std::string& target) {
-  items.register_alias(alias, target);
-}
-
 EntityType& EngineApi::register_entity(const std::string& name, ObjectProperties initial_properties,
                                        EntityFactory factory) {
   return objects.entity_types().register_entity(check_item_name(name),
@@ -245,10 +241,15 @@ void EngineApi::save_world() {
   if (!save_env_meta()) log.error("Could not save env_meta.txt");
 }
 
+// Node changes made during a player's action go to the rollback journal.
 void EngineApi::on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode) {
-  (void)pos;
-  (void)oldnode;
-  (void)newnode;
+  if (rollback_actor.empty() || oldnode == newnode) return;
+  if (!settings.get_bool_or("enable_rollback_recording", false)) return;
+  const auto to_record = [this](MapNode n) {
+    return RollbackNode{items.content_name(n.content), n.param1, n.param2};
+  };
+  if (!rollback.record(rollback_actor, pos, to_record(oldnode), to_record(newnode), time_now()))
+    log.error("The rollback journal could not store node changes");
 }
 
 }  // namespace kel

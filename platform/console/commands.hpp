@@ -10,6 +10,12 @@ void register_session_commands(CommandTable& table);
 // .join, .leave, .as, .players
 void register_player_commands(CommandTable& table);
 
+// .place, .dig, .punch, .rightclick, .use, .drop, .wield, .look, .hp, .respawn
+void register_action_commands(CommandTable& table);
+
+// .node, .setnode, .meta, .objects, .give, .inv, .pos
+void register_world_commands(CommandTable& table);
+
 // Every topic above.
 void register_driver_commands(CommandTable& table);
 

@@ -68,9 +68,12 @@ int run_console(const Options& opts) {
   builtin::init(api);
   if (opts.mode == "mainmenu") return 0;  // the menu runs no session of its own yet
 
-  // The game's mods: each loads after the mods it depends on.
+  // The game's mods: each loads after the mods it depends on. A mod kept out of real games
+  // loads when the setting "load_mod_<name>" is true.
   mods::register_catalogue(api.mods);
-  api.mods.load_all(api);
+  api.mods.load_all(api, std::nullopt, [&api](const std::string& mod) {
+    return api.settings.get_bool_or("load_mod_" + mod, false);
+  });
 
   CommandTable commands;
   register_driver_commands(commands);

@@ -46,23 +46,30 @@ std::vector<std::string> Mods::load_order() const {
   return order;
 }
 
-void Mods::load_all(EngineApi& api, const std::optional<std::vector<std::string>>& only) {
-  std::set<std::string> wanted;
+void Mods::load_all(EngineApi& api, const std::optional<std::vector<std::string>>& only,
+                    const std::function<bool(const std::string&)>& enabled) {
+  const std::vector<std::string> order = load_order();  // a missing dependency raises here
+  std::vector<std::string> roots;
   if (only) {
-    std::map<std::string, const ModDef*> by_name;
-    for (const auto& m : catalogue_) by_name[m.name] = &m;
-    std::function<void(const std::string&)> want = [&](const std::string& n) {
-      const auto it = by_name.find(n);
-      if (it == by_name.end()) throw std::runtime_error("Unknown mod '" + n + "'");
-      if (!wanted.insert(n).second) return;
-      for (const auto& d : it->second->depends) want(d);
-      for (const auto& d : it->second->optional_depends)
-        if (by_name.count(d) && std::find(only->begin(), only->end(), d) != only->end()) want(d);
-    };
-    for (const auto& n : *only) want(n);
+    roots = *only;
+  } else {
+    for (const auto& m : catalogue_)
+      if (m.load_by_default || (enabled && enabled(m.name))) roots.push_back(m.name);
   }
-  for (const auto& name : load_order()) {
-    if (only && !wanted.count(name)) continue;
+  std::map<std::string, const ModDef*> by_name;
+  for (const auto& m : catalogue_) by_name[m.name] = &m;
+  std::set<std::string> wanted;
+  std::function<void(const std::string&)> want = [&](const std::string& n) {
+    const auto it = by_name.find(n);
+    if (it == by_name.end()) throw std::runtime_error("Unknown mod '" + n + "'");
+    if (!wanted.insert(n).second) return;
+    for (const auto& d : it->second->depends) want(d);
+    for (const auto& d : it->second->optional_depends)
+      if (by_name.count(d) && std::find(roots.begin(), roots.end(), d) != roots.end()) want(d);
+  };
+  for (const auto& n : roots) want(n);
+  for (const auto& name : order) {
+    if (!wanted.count(name)) continue;
     const auto it = std::find_if(catalogue_.begin(), catalogue_.end(),
                                  [&](const ModDef& m) { return m.name == name; });
     with_current(name, [&] {

@@ -15,6 +15,8 @@ struct ModDef {
   std::vector<std::string> depends;
   std::vector<std::string> optional_depends;
   std::function<void(EngineApi&)> load;
+  // A mod for tests and development, not for real games: false keeps it out unless enabled.
+  bool load_by_default = true;
 };
 
 class Mods {
@@ -24,8 +26,10 @@ class Mods {
   // Names in load order: dependencies first, otherwise in catalogue order. A missing hard
   // dependency or a cycle raises std::runtime_error naming the mod.
   std::vector<std::string> load_order() const;
-  // Loads every mod of the catalogue, or only the named ones and what they depend on.
-  void load_all(EngineApi& api, const std::optional<std::vector<std::string>>& only = {});
+  // Loads the named mods and what they depend on; without names, every mod that loads by
+  // default or that `enabled` (given the mod's name) enables, and what those depend on.
+  void load_all(EngineApi& api, const std::optional<std::vector<std::string>>& only = {},
+                const std::function<bool(const std::string&)>& enabled = {});
 
   // The mod being loaded, or nothing outside mod loading.
   const std::optional<std::string>& current() const { return current_; }

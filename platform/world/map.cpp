@@ -199,6 +199,7 @@ bool Map::set_node_raw(NodePos p, MapNode n, WriteMode /*mode: both modes do the
   b->set_node(i, n);
   b->meta_.erase(static_cast<uint16_t>(i));
   b->timers_.erase(static_cast<uint16_t>(i));
+  if (on_node_changed) on_node_changed(p, old, n);
   if (const ItemDef* d = reg_.node_def(old.content); d && d->after_destruct) {
     const auto fn = d->after_destruct;
     fn(p, to_node(old));
@@ -218,7 +219,9 @@ bool Map::swap_node_raw(NodePos p, MapNode n) {
   }
   MapBlock* b = cached_block(block_of(p));
   if (!b) return false;
+  const MapNode old = b->node(local_index(p));
   b->set_node(local_index(p), n);
+  if (on_node_changed) on_node_changed(p, old, n);
   return true;
 }
 
@@ -228,7 +231,9 @@ bool Map::set_raw_no_hooks(NodePos p, MapNode n) {
   }
   MapBlock* b = emerge_block(block_of(p));
   if (!b) return false;
+  const MapNode old = b->node(local_index(p));
   b->set_node(local_index(p), n);
+  if (on_node_changed) on_node_changed(p, old, n);
   return true;
 }
 

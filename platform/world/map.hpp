@@ -105,6 +105,10 @@ class Map {
   // leaves memory (unload_block), e.g. to activate and store its objects. They may read the map.
   std::function<void(MapBlock& block)> on_block_loaded;
   std::function<void(MapBlock& block)> on_block_unloading;
+  // Called for every node change (write, removal, swap, bulk write) with the node before and
+  // after, right after the node is stored and before the write's hooks run. It must not change
+  // the map.
+  std::function<void(NodePos pos, MapNode oldnode, MapNode newnode)> on_node_changed;
 
   bool is_loaded(NodePos pos) const { return get_block(block_of(pos)) != nullptr; }
   bool is_block_loaded(NodePos bp) const { return get_block(bp) != nullptr; }

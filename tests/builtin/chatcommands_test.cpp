@@ -93,14 +93,45 @@ TEST_F(ChatCommands, BuiltInCommandsInOrder) {
   // The registry is a map; the order shows in which definition a re-registration keeps.
   std::vector<std::string> names;
   for (const auto& [name, def] : w.api().registered_chatcommands) names.push_back(name);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"admin", "auth_reload", "clearpassword", "grant", "grantme",
-                                      "help", "last-login", "privs", "revoke", "setpassword"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"admin",
+                                             "auth_reload",
+                                             "ban",
+                                             "clearobjects",
+                                             "clearpassword",
+                                             "days",
+                                             "deleteblocks",
+                                             "die",
+                                             "emergeblocks",
+                                             "give",
+                                             "giveme",
+                                             "grant",
+                                             "grantme",
+                                             "help",
+                                             "kick",
+                                             "last-login",
+                                             "me",
+                                             "mods",
+                                             "msg",
+                                             "privs",
+                                             "pulverize",
+                                             "revoke",
+                                             "rollback",
+                                             "rollback_check",
+                                             "set",
+                                             "setpassword",
+                                             "shutdown",
+                                             "spawnentity",
+                                             "stat",
+                                             "status",
+                                             "teleport",
+                                             "time",
+                                             "unban"}));
 }
 
 TEST_F(ChatCommands, HelpListsWhatTheCallerMayRun) {
   const std::string expected =
-      "Available commands: admin grant grantme help last-login privs revoke\n"
+      "Available commands: admin days die grant grantme help last-login me mods msg privs "
+      "pulverize revoke stat status time\n"
       "Use '/help <cmd>' to get more information, or '/help all' to list everything.";
   EXPECT_EQ(w.reply("bob", "/help"), expected);
   EXPECT_EQ(w.reply("bob", "/help   "), expected);
@@ -133,10 +164,10 @@ TEST_F(ChatCommands, HelpAllSortsByName) {
   ASSERT_NE(rollback, std::string::npos);
   ASSERT_NE(check, std::string::npos);
   EXPECT_LT(rollback, check);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12);  // 12 commands
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 33);  // 33 commands
   // bob sees only what he may run.
   const std::string for_bob = w.reply("bob", "/help all");
-  EXPECT_EQ(std::count(for_bob.begin(), for_bob.end(), '\n'), 9);
+  EXPECT_EQ(std::count(for_bob.begin(), for_bob.end(), '\n'), 18);
 }
 
 TEST_F(ChatCommands, HelpPrivsListsEveryPrivilege) {

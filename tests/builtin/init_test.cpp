@@ -17,14 +17,14 @@ TEST(Init, GameModeLoadsTheRuntime) {
   EXPECT_EQ(w.api().on_chat_message.size(), 1u);
 }
 
-TEST(Init, KeyValueAuthBackEndIsRefused) {
-  TestWorld w;
-  w.set("auth_kv", "true");
-  try {
+TEST(Init, AuthKvChoosesTheKeyValueBackEnd) {
+  for (const bool kv : {false, true}) {
+    TestWorld w;
+    if (kv) w.set("auth_kv", "true");
     w.init();
-    FAIL() << "init should raise";
-  } catch (const kel::ScriptError& e) {
-    EXPECT_STREQ(e.what(), "The key-value authentication back end is not available");
+    ASSERT_TRUE(w.join("bob").ok);
+    EXPECT_EQ(w.api().kv.get("auth_bob", "players_auth").has_value(), kv);
+    EXPECT_EQ(std::filesystem::exists(w.file("auth.txt")), !kv);
   }
 }
 

@@ -2,7 +2,8 @@
 # Runs one console scenario and compares what kelvane printed with SCENARIO.expected.
 #   run_scenario.sh KELVANE_BINARY SCENARIO.txt
 # A first line "# args: OPTIONS" gives kelvane's options; a line "# restart" ends one run
-# and starts the next on the same world, their outputs concatenated.
+# and starts the next on the same world, their outputs concatenated. Lines
+# "# conf: KEY = VALUE" are written to kelvane.conf in the working folder before the first run.
 set -euo pipefail
 
 if [[ $# -ne 2 ]]; then
@@ -21,6 +22,11 @@ args=()
 first=$(head -n 1 "$scenario")
 if [[ $first =~ ^#\ args:(.*)$ ]]; then
   read -r -a args <<<"${BASH_REMATCH[1]}"
+fi
+
+conf=$(sed -n -E 's/^# conf:[[:space:]]*//p' "$scenario")
+if [[ -n $conf ]]; then
+  printf '%s\n' "$conf" >"$tmp/work/kelvane.conf"
 fi
 
 # One script file per run.

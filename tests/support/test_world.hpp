@@ -23,12 +23,18 @@ class RecordingOutput final : public Output {
   std::map<std::string, std::vector<std::string>, std::less<>> to_player;
   std::vector<std::string> to_all;
   std::vector<std::string> prints;
+  struct Form {
+    std::string player, formname, text;
+  };
+  std::vector<Form> forms;
 
   void chat(std::string_view player, std::string_view text) override {
     to_player[std::string(player)].emplace_back(text);
   }
   void chat_all(std::string_view text) override { to_all.emplace_back(text); }
-  void form(std::string_view, std::string_view, std::string_view) override {}
+  void form(std::string_view player, std::string_view formname, std::string_view text) override {
+    forms.push_back({std::string(player), std::string(formname), std::string(text)});
+  }
   void print(std::string_view text) override { prints.emplace_back(text); }
 };
 

@@ -1,0 +1,86 @@
+#pragma once
+// The dropped-item entity "__builtin:item": an item stack lying in the world. It falls, rests,
+// merges with resting items of the same kind, is picked up by a punch and expires after its
+// time to live.
+//
+// Other code (the drop code, carts) reads and writes the public fields through
+// object.entity_as<ItemEntity>().
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/api/engine_api.hpp"
+
+namespace builtin::game {
+
+inline constexpr const char* kItemEntityName = "__builtin:item";
+// Time to live in seconds when the setting "item_entity_ttl" is unset or not a number.
+inline constexpr double kDefaultItemEntityTtl = 86400;
+
+// Module state, one per engine (api.table<ItemEntityTable>()): filled once while the module
+// loads, so no step reads the settings.
+struct ItemEntityTable {
+  double default_ttl = kDefaultItemEntityTtl;  // 0 or less: items never expire
+};
+
+class ItemEntity : public kel::ScriptedEntity {
+ public:
+  explicit ItemEntity(kel::EngineApi& api);
+
+  // The carried stack as an item string; "" is no item.
+  std::string itemstring;
+  // True while the item moves under gravity, false while it rests (or waits over an unloaded
+  // place).
+  bool physical_state = true;
+  // Seconds since the item came into the world, time stored with the map included.
+  double age = 0;
+  // The item's own time to live; nothing means the setting's value.
+  std::optional<double> ttl;
+  // Kept and stored for other code; the entity never reads it.
+  std::optional<kel::Value> always_collect;
+  // The player who threw it.
+  std::optional<std::string> dropped_by;
+
+  // Carries the stack and looks like it. A stack above its maximum keeps the maximum here and
+  // the surplus lies beside it as further dropped items, with the same wear and metadata.
+  void set_item(std::string_view item);
+  // Merges this item (carrying own_stack) into the resting item `other`. True when all of it
+  // went in and this object was removed; on an overflow the other item is filled up, this one
+  // keeps the rest, and the answer is false.
+  bool try_merge_with(const kel::ItemStack& own_stack, kel::Object& other_object,
+                      ItemEntity& other);
+
+  // The carried stack (the empty stack for "" or an unreadable text).
+  kel::ItemStack stack() const;
+
+  void on_activate(const std::string& staticdata, double dtime_s) override;
+  void on_step(double dtime) override;
+  bool on_punch(kel::Object* puncher, double time_from_last_punch,
+                const kel::PunchInfo& info) override;
+  std::string get_staticdata() override;
+
+ private:
+  // Comes to rest, after trying to merge when `merge`; true when it merged away.
+  bool come_to_rest(bool merge);
+  void set_resting(bool resting);
+  bool merge_with_resting_items();
+
+  kel::EngineApi& api_;
+  double default_ttl_;  // the module's value when this instance was made
+};
+
+// The item as a stack, from an item string (aliases resolved, counts kept as written, so a
+// stack above its maximum survives to be split) or from an item table.
+kel::ItemStack to_item_stack(const kel::EngineApi& api, std::string_view itemstring);
+kel::ItemStack item_stack_from_table(const kel::EngineApi& api, const kel::Value& table);
+
+// A dropped item at pos carrying the stack (an item table goes through
+// item_stack_from_table); nothing when the engine adds no object (the caller still holds the
+// item then) or the stack is empty.
+kel::Object* spawn_item(kel::EngineApi& api, kel::Vec3 pos, const kel::ItemStack& item);
+kel::Object* spawn_item(kel::EngineApi& api, kel::Vec3 pos, std::string_view itemstring);
+
+// Reads "item_entity_ttl" and registers the entity type: step 6 of the server load order.
+void load_item_entity(kel::EngineApi& api);
+
+}  // namespace builtin::game
