@@ -11,7 +11,7 @@ void join_cmd(Session& s, std::string_view args) {
   // The password is the rest of the line after the name and one blank, blanks and all.
   const auto [name, password] = first_word(args);
   if (name.empty()) throw UsageError();
-  const JoinResult result = s.api.join_player(name, password);
+  const JoinResult result = s.api.join_player(name, password, s.address_of(name));
   if (!result.ok) {
     s.out.result("join refused: " + result.message);
     return;

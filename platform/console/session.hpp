@@ -1,5 +1,6 @@
 #pragma once
 // What the driver commands work on: the engine, the printer and the current player.
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,15 @@ struct Session {
   // The player whose chat lines and actions the input is; none until someone joins.
   std::optional<std::string> current;
   bool quit = false;
+  // Each player name gets an address of its own (127.0.0.2, .3, ... in the order first seen),
+  // so banning one console player does not ban them all.
+  std::map<std::string, std::string> addresses;
+  const std::string& address_of(const std::string& name) {
+    auto it = addresses.find(name);
+    if (it == addresses.end())
+      it = addresses.emplace(name, "127.0.0." + std::to_string(2 + addresses.size() % 250)).first;
+    return it->second;
+  }
 
   // The current player; throws CommandError when there is none.
   const std::string& current_player() const {
