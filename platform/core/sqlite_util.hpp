@@ -2,7 +2,9 @@
 // Owning handles for SQLite connections and prepared statements, shared by every store.
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace kel::sqlite {
 
@@ -23,5 +25,21 @@ struct StmtUse {
     sqlite3_clear_bindings(st);
   }
 };
+
+// Opens (creating it and its folder) a database file in WAL mode with a busy timeout; empty on
+// failure.
+inline DbPtr open_wal(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  sqlite3* raw = nullptr;
+  const int rc =
+      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  DbPtr handle(raw);
+  if (rc != SQLITE_OK) return nullptr;
+  sqlite3_busy_timeout(handle.get(), 5000);
+  if (sqlite3_exec(handle.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return nullptr;
+  return handle;
+}
 
 }  // namespace kel::sqlite

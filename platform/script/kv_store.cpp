@@ -53,17 +53,8 @@ struct KvStore::Impl {
 
   bool open() {
     if (db) return true;
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    DbPtr handle(raw);
-    if (rc != SQLITE_OK) return false;
-    sqlite3_busy_timeout(handle.get(), 5000);
-    if (sqlite3_exec(handle.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) !=
-        SQLITE_OK)
-      return false;
+    DbPtr handle = sqlite::open_wal(file);
+    if (!handle) return false;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(handle.get(),
                            "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1", -1, &st,

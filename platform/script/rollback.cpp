@@ -134,17 +134,8 @@ struct RollbackJournal::Impl {
 
   bool open() {
     if (db) return true;
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    DbPtr handle(raw);
-    if (rc != SQLITE_OK) return false;
-    sqlite3_busy_timeout(handle.get(), 5000);
-    if (sqlite3_exec(handle.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) !=
-            SQLITE_OK ||
-        sqlite3_exec(handle.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    DbPtr handle = sqlite::open_wal(file);
+    if (!handle || sqlite3_exec(handle.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
       return false;
     const std::string cols = kColumns;
     StmtPtr b = prepare(handle.get(), "BEGIN");
