@@ -7,10 +7,13 @@
 
 namespace kel {
 namespace {
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 }  // namespace
 
-int punch_damage(const ArmorGroups& armor, const ToolCapabilities& caps, double time_from_last_punch) {
+int punch_damage(const ArmorGroups& armor, const ToolCapabilities& caps,
+                 double time_from_last_punch) {
   if (auto it = armor.find("immortal"); it != armor.end() && it->second != 0) return 0;
   double mult = 1;
   if (caps.full_punch_interval > 0) mult = time_from_last_punch / caps.full_punch_interval;
@@ -25,7 +28,7 @@ int punch_damage(const ArmorGroups& armor, const ToolCapabilities& caps, double 
   return damage;
 }
 
-Object::Object(ObjectManager& manager, uint32_t id, const Vec3& pos)
+Object::Object(ObjectKey, ObjectManager& manager, uint32_t id, const Vec3& pos)
     : manager_(&manager), id_(id), pos_(pos) {}
 
 Object::~Object() = default;
@@ -131,9 +134,8 @@ int Object::punch(Object* puncher, double time_from_last_punch, const ToolCapabi
     if (!handled && info.damage != 0 && !removed_)
       set_hp(hp_ - info.damage, HpChangeReason{"punch", puncher});
   } else if (entity_) {
-    manager_->run_hook(*this, "on_punch", [&] {
-      handled = entity_->on_punch(puncher, time_from_last_punch, info);
-    });
+    manager_->run_hook(*this, "on_punch",
+                       [&] { handled = entity_->on_punch(puncher, time_from_last_punch, info); });
     if (!handled && info.damage > 0 && !removed_)
       set_hp(hp_ - info.damage, HpChangeReason{"punch", puncher});
   }

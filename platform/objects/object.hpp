@@ -54,10 +54,19 @@ struct Animation {
 // The damage of a punch with `caps` after `time_from_last_punch` on an object with `armor`:
 // per damage group, value x (interval fraction, 0..1) x armour of that group / 100, summed with
 // truncation toward zero; an object with `immortal` takes none.
-int punch_damage(const ArmorGroups& armor, const ToolCapabilities& caps, double time_from_last_punch);
+int punch_damage(const ArmorGroups& armor, const ToolCapabilities& caps,
+                 double time_from_last_punch);
+
+// Only the manager makes objects: its key opens the constructors, which stay public so that
+// std::make_unique can call them.
+class ObjectKey {
+  friend class ObjectManager;
+  ObjectKey() = default;
+};
 
 class Object {
  public:
+  Object(ObjectKey key, ObjectManager& manager, uint32_t id, const Vec3& pos);
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
   virtual ~Object();
@@ -134,8 +143,6 @@ class Object {
   const Animation& get_animation() const { return animation_; }
 
  protected:
-  Object(ObjectManager& manager, uint32_t id, const Vec3& pos);
-
   int hp_ = 10;
   bool in_death_ = false;
 

@@ -5,7 +5,9 @@
 
 namespace kel {
 namespace {
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // Keeps the hook depth raised for a scope, so nothing is erased while it lasts.
 struct DepthGuard {
@@ -28,7 +30,7 @@ NodePos ObjectManager::block_of(const NodePos& n) { return {n.x >> 4, n.y >> 4, 
 Player* ObjectManager::add_player(const std::string& name, const Vec3& pos) {
   if (players_.count(name) || !finite(pos)) return nullptr;
   const uint32_t id = next_id();
-  std::unique_ptr<Player> p(new Player(*this, id, name, pos));
+  auto p = std::make_unique<Player>(ObjectKey{}, *this, id, name, pos);
   Player* raw = p.get();
   objects_.emplace(id, std::move(p));
   order_.push_back(raw);
@@ -67,7 +69,7 @@ Object* ObjectManager::spawn_entity(const std::string& name, const Vec3& pos,
   std::unique_ptr<ScriptedEntity> ent = type->factory();
   if (!ent) return nullptr;
   const uint32_t id = next_id();
-  std::unique_ptr<Object> obj(new Object(*this, id, pos));
+  auto obj = std::make_unique<Object>(ObjectKey{}, *this, id, pos);
   Object* raw = obj.get();
   raw->props_ = type->initial_properties;
   raw->hp_ = std::clamp(raw->props_.hp_max, 0, 65535);
@@ -228,8 +230,9 @@ size_t ObjectManager::flush_removed() {
     }
     // Every removed object is pending, so this takes out exactly the ones erased below (and
     // any marked meanwhile, which the next round erases).
-    order_.erase(std::remove_if(order_.begin(), order_.end(), [](Object* o) { return o->removed_; }),
-                 order_.end());
+    order_.erase(
+        std::remove_if(order_.begin(), order_.end(), [](Object* o) { return o->removed_; }),
+        order_.end());
     for (uint32_t id : ids) {
       auto it = objects_.find(id);
       if (it == objects_.end()) continue;

@@ -8,8 +8,9 @@
 
 namespace kel {
 
-Player::Player(ObjectManager& manager, uint32_t id, std::string name, const Vec3& pos)
-    : Object(manager, id, pos), name_(std::move(name)) {
+Player::Player(ObjectKey key, ObjectManager& manager, uint32_t id, std::string name,
+               const Vec3& pos)
+    : Object(key, manager, id, pos), name_(std::move(name)) {
   ObjectProperties& p = properties();
   p.hp_max = kDefaultHpMax;
   p.breath_max = kDefaultBreathMax;

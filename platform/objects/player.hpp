@@ -25,6 +25,8 @@ class Player : public Object {
   static constexpr int kDefaultHpMax = 20;
   static constexpr int kDefaultBreathMax = 11;
 
+  Player(ObjectKey key, ObjectManager& manager, uint32_t id, std::string name, const Vec3& pos);
+
   bool is_player() const override { return true; }
   std::string get_player_name() const override { return name_; }
   const std::string& name() const { return name_; }
@@ -80,7 +82,6 @@ class Player : public Object {
 
  private:
   friend class ObjectManager;
-  Player(ObjectManager& manager, uint32_t id, std::string name, const Vec3& pos);
 
   std::string name_;
   Inventory inventory_;
