@@ -64,9 +64,9 @@ CmdResult pulverize(kel::EngineApi& api, const std::string& caller) {
     api.log.error("Unable to pulverize, no player.");
     return CmdResult::failure("Unable to pulverize, no player.");
   }
-  if (api.get_wielded_item(*player).empty())
+  if (player->get_wielded_item().empty())
     return CmdResult::failure("Unable to pulverize, no item in hand.");
-  api.set_wielded_item(*player, kel::ItemStack{});
+  player->set_wielded_item(kel::ItemStack{});
   return CmdResult::success("An item was pulverized.");
 }
 

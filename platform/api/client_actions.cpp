@@ -12,8 +12,6 @@ namespace kel {
 
 namespace {
 
-// Where a player appears after a respawn: the join position.
-constexpr Vec3 kSpawnPos{0, 0.5, 0};
 // Time since the last punch for a player who never punched: a full-strength punch.
 constexpr double kFirstPunchInterval = 1000000;
 
@@ -254,7 +252,7 @@ ActionResult client_respawn(EngineApi& api, const std::string& name) {
   if (!player) return refuse(name + " is not connected");
   if (!player->is_dead()) return refuse(name + " is not dead");
   player->respawn();
-  player->set_pos(kSpawnPos);
+  player->set_pos(EngineApi::spawn_pos);
   for (const auto& cb : api.on_respawnplayer.snapshot())
     api.run_callback(cb.mod, [&] { cb.fn(name); });
   api.objects.flush_removed();

@@ -9,10 +9,6 @@
 
 namespace kel {
 
-namespace {
-const Vec3 kSpawnPos{0, 0.5, 0};
-}  // namespace
-
 EngineApi::EngineApi(EngineConfig config)
     : kv(config.world / "kv.sqlite"),
       map(items),
@@ -150,7 +146,7 @@ JoinResult EngineApi::join_player(const std::string& name, const std::string& pa
     }
   }
 
-  Player* player = objects.add_player(name, kSpawnPos);
+  Player* player = objects.add_player(name, spawn_pos);
   if (!player) return {false, "A player called " + name + " is already connected."};
   load_player_state(*player);
   moved_from_[name] = player->get_pos();

@@ -231,6 +231,8 @@ class EngineApi {
   std::string rollback_actor;
 
   // ---- world objects ----
+  // Where a new player joins and a respawned one comes back (no map generator gives one yet).
+  static constexpr Vec3 spawn_pos{0, 0.5, 0};
   Player* get_player_by_name(const std::string& name) const {
     return objects.get_player_by_name(name);
   }
@@ -239,9 +241,6 @@ class EngineApi {
   Object* add_item(Vec3 pos, const ItemStack& stack);
   // The falling-node spawn: a "__builtin:falling_node" entity carrying the record.
   Object* spawn_falling_node(Vec3 pos, const Value& record);
-  // The stack in the player's wielded slot, and its write-back.
-  ItemStack get_wielded_item(const Player& player) const;
-  bool set_wielded_item(Player& player, const ItemStack& stack);
 
   // ---- time of day ----
   // Fraction of the day (0 midnight, 0.5 noon); the day count grows when it wraps.

@@ -131,14 +131,6 @@ Object* EngineApi::spawn_falling_node(Vec3 pos, const Value& record) {
   return objects.spawn_entity("__builtin:falling_node", pos, serialize(record));
 }
 
-ItemStack EngineApi::get_wielded_item(const Player& player) const {
-  return player.get_wielded_item();
-}
-
-bool EngineApi::set_wielded_item(Player& player, const ItemStack& stack) {
-  return player.set_wielded_item(stack);
-}
-
 // ---- time of day ----
 
 void EngineApi::set_timeofday(double t) {

@@ -20,17 +20,19 @@ Inventory::List* Inventory::find(const std::string& name) {
   return nullptr;
 }
 
+Inventory::List& Inventory::find_or_add(const std::string& name) {
+  if (List* l = find(name)) return *l;
+  lists_.push_back(List{name, 0, {}});
+  return lists_.back();
+}
+
 void Inventory::set_size(const std::string& list, size_t size) {
   if (size == 0) {
     delete_list(list);
     return;
   }
-  List* l = find(list);
-  if (!l) {
-    lists_.push_back(List{list, 0, {}});
-    l = &lists_.back();
-  }
-  l->stacks.resize(size);
+  List& l = find_or_add(list);
+  l.stacks.resize(size);
 }
 
 size_t Inventory::get_size(const std::string& list) const {
@@ -70,12 +72,8 @@ void Inventory::set_list(const std::string& list, std::vector<ItemStack> stacks)
     delete_list(list);
     return;
   }
-  List* l = find(list);
-  if (!l) {
-    lists_.push_back(List{list, 0, {}});
-    l = &lists_.back();
-  }
-  l->stacks = std::move(stacks);
+  List& l = find_or_add(list);
+  l.stacks = std::move(stacks);
 }
 
 ItemStack Inventory::get_stack(const std::string& list, size_t i) const {

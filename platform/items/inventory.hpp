@@ -69,6 +69,7 @@ class Inventory {
   };
   const List* find(const std::string& name) const;
   List* find(const std::string& name);
+  List& find_or_add(const std::string& name);
 
   const ItemRegistry* reg_ = nullptr;
   std::vector<List> lists_;

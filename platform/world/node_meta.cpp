@@ -8,6 +8,23 @@
 
 namespace kel {
 
+namespace {
+
+// Reads the leading number of a field the way fields are read: blanks and a "+" before it
+// allowed, anything after it ignored; 0 when there is none.
+template <class T>
+T leading_number(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  if (i < s.size() && s[i] == '+') ++i;
+  T v = 0;
+  const auto [p, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v);
+  (void)p;
+  return ec == std::errc{} ? v : T(0);
+}
+
+}  // namespace
+
 std::string NodeMetadata::get_string(const std::string& key) const {
   const auto it = fields_.find(key);
   return it == fields_.end() ? std::string() : it->second;
@@ -24,14 +41,7 @@ void NodeMetadata::set_string(const std::string& key, const std::string& value) 
 int64_t NodeMetadata::get_int(const std::string& key) const {
   const auto it = fields_.find(key);
   if (it == fields_.end()) return 0;
-  const std::string& s = it->second;
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  if (i < s.size() && s[i] == '+') ++i;
-  int64_t v = 0;
-  const auto [p, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v);
-  (void)p;
-  return ec == std::errc{} ? v : 0;
+  return leading_number<int64_t>(it->second);
 }
 
 void NodeMetadata::set_int(const std::string& key, int64_t v) {
@@ -41,15 +51,8 @@ void NodeMetadata::set_int(const std::string& key, int64_t v) {
 double NodeMetadata::get_float(const std::string& key) const {
   const auto it = fields_.find(key);
   if (it == fields_.end()) return 0;
-  const std::string& s = it->second;
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  if (i < s.size() && s[i] == '+') ++i;
-  double v = 0;
-  const auto [p, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v);
-  (void)p;
-  if (ec != std::errc{} || !std::isfinite(v)) return 0;
-  return v;
+  const double v = leading_number<double>(it->second);
+  return std::isfinite(v) ? v : 0;
 }
 
 void NodeMetadata::set_float(const std::string& key, double v) { set_string(key, fmt_num(v)); }
