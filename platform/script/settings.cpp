@@ -2,6 +2,7 @@
 
 
 #include <cerrno>
+#include <cmath>
 #include <fstream>
 #include <system_error>
 
@@ -56,6 +57,8 @@ std::optional<bool> Settings::get_bool(std::string_view key) const {
   const std::string t = to_lower_ascii(trim(*v));
   if (t == "true" || t == "1" || t == "yes" || t == "on") return true;
   if (t == "false" || t == "0" || t == "no" || t == "off") return false;
+  // A switch stored as a number ("farmesh" holds 3 or 0) reads as its truth.
+  if (const auto n = parse_number(t); n && std::trunc(*n) == *n) return *n != 0;
   return std::nullopt;
 }
 
@@ -114,7 +117,12 @@ bool Settings::valid_key(std::string_view key) {
 }
 
 bool Settings::valid_value(std::string_view value) {
-  return value.find_first_of("\r\n") == std::string_view::npos;
+  // No control character: a line of the file holds one key, whatever a value came from.
+  for (const char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return false;
+  }
+  return true;
 }
 
 }  // namespace kel

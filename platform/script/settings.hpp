@@ -22,15 +22,15 @@ class Settings {
 
   // The value, the engine default when unset, or nothing.
   std::optional<std::string> get(std::string_view key) const;
-  // "true", "1", "yes", "on" are true; "false", "0", "no", "off" are false; anything else,
-  // or unset, gives nothing.
+  // "true", "yes", "on" and whole numbers other than 0 are true; "false", "no", "off" and 0
+  // are false; anything else, or unset, gives nothing.
   std::optional<bool> get_bool(std::string_view key) const;
   bool get_bool_or(std::string_view key, bool fallback) const;
   // Locale-independent; NaN and infinity are not numbers.
   std::optional<double> get_number(std::string_view key) const;
 
   // Refuses (returns false, changes nothing) a key outside [A-Za-z0-9_.-]+ or a value
-  // holding a line break. Saves the config file when one was loaded or named; when that
+  // holding a control character. Saves the config file when one was loaded or named; when that
   // save fails the change is undone and false returned, so memory and file agree. The file
   // keeps values trimmed of surrounding blanks.
   bool set(std::string_view key, std::string_view value);

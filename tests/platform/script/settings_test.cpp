@@ -48,7 +48,8 @@ TEST(Settings, RefusesWhatTheFileCouldNotHold) {
   ASSERT_TRUE(s.set("a.b-c_9", "x"));
   for (const char* key : {"", "a b", "a=b", "#x", "a[1]", "k\n", "\xc3\xbc"})
     EXPECT_FALSE(s.set(key, "v")) << key;
-  for (const char* value : {"a\nb", "a\rb", "\n"}) EXPECT_FALSE(s.set("a.b-c_9", value));
+  for (const char* value : {"a\nb", "a\rb", "\n", "a\tb", "\x1b[31m", "a\x7f"})
+    EXPECT_FALSE(s.set("a.b-c_9", value));
   EXPECT_EQ(s.values().size(), 1u);
   EXPECT_EQ(s.get("a.b-c_9"), "x");
   EXPECT_TRUE(s.set("k", " = # [x] "));  // anything on one line is fine
@@ -68,7 +69,10 @@ TEST(Settings, TypedReaders) {
       {"off", false},
       {"", std::nullopt},
       {"maybe", std::nullopt},
-      {"2", std::nullopt},
+      {"3", true},
+      {"-1", true},
+      {"1e300", true},
+      {"0.5", std::nullopt},
   };
   for (const auto& [text, want] : bools) {
     ASSERT_TRUE(s.set("b", text));
