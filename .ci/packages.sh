@@ -15,3 +15,17 @@ install_missing_packages() {
   "${sudo[@]}" apt-get update >&2
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" >&2
 }
+
+# Parallel compile jobs: one per core, but no more than the free memory carries (a sanitizer
+# compile of a large file takes up to about 1.5 GiB), so a busy machine slows down instead of
+# killing compilers. CMAKE_BUILD_PARALLEL_LEVEL set by the caller wins.
+build_jobs() {
+  if [[ -n ${CMAKE_BUILD_PARALLEL_LEVEL:-} ]]; then echo "$CMAKE_BUILD_PARALLEL_LEVEL"; return; fi
+  local cores mem_kib jobs
+  cores=$(nproc)
+  mem_kib=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
+  jobs=$((mem_kib / 1572864))
+  ((jobs < 1)) && jobs=1
+  ((jobs > cores)) && jobs=$cores
+  echo "$jobs"
+}
