@@ -3,17 +3,12 @@
 #include <clocale>
 
 #include "builtin/game/init.hpp"
+#include "builtin/mainmenu/entries.hpp"
 #include "platform/core/text.hpp"
 
 namespace builtin {
 
 namespace {
-
-// The desktop main menu is not built yet: its entry says so and the start ends cleanly.
-void register_placeholder_menu(kel::EngineApi& api) {
-  api.menu_entries.try_emplace(
-      "kel_init", [](kel::EngineApi& a) { a.print("The main menu is not built yet."); });
-}
 
 void run_menu_entry(kel::EngineApi& api, const std::string& name) {
   const auto it = api.menu_entries.find(name);
@@ -27,7 +22,7 @@ void run_menu_entry(kel::EngineApi& api, const std::string& name) {
 // "main_menu_script" only chooses among the built-in entries: a setting never names code
 // to run.
 void start_main_menu(kel::EngineApi& api) {
-  register_placeholder_menu(api);
+  mainmenu::register_menu_entries(api);
   const auto script = api.settings.get("main_menu_script");
   if (script && !script->empty()) {
     run_menu_entry(api, *script);

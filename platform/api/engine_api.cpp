@@ -49,8 +49,11 @@ EngineApi::EngineApi(EngineConfig config)
     if (change < 0) stats.add("damage", player.name(), std::min(-change, player.get_hp()));
     return change;
   };
-  map_store_ = std::make_unique<MapStore>(config_.world);
-  map.set_store(map_store_.get());
+  // The main menu has no world: its folder (the menu's home) gets no map.
+  if (config_.start_mode != "mainmenu") {
+    map_store_ = std::make_unique<MapStore>(config_.world);
+    map.set_store(map_store_.get());
+  }
   map.on_block_loaded = [this](MapBlock& block) {
     if (block.static_objects().empty()) return;
     const auto stored = std::move(block.static_objects());

@@ -40,6 +40,10 @@ namespace kel {
 
 // An error raised by game code for a programming fault; the callback runner logs it with
 // the mod's name and the step goes on.
+namespace menu {
+class MenuHost;
+}
+
 class ScriptError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -117,6 +121,8 @@ class EngineApi {
   const EngineConfig& config() const { return config_; }
   const std::string& start_mode() const { return config_.start_mode; }
   const std::string& platform_name() const { return config_.platform_name; }
+  // A start file may change it (the phone-menu debugging entry says "Android").
+  void set_platform_name(std::string name) { config_.platform_name = std::move(name); }
   const std::string& dir_sep() const { return config_.dir_sep; }
   const std::filesystem::path& world_path() const { return config_.world; }
   bool is_singleplayer() const { return config_.singleplayer; }
@@ -152,6 +158,8 @@ class EngineApi {
   std::map<std::string, ChatCommandDef> registered_chatcommands;
   // Built-in entries that the main-menu start can run, by name.
   std::map<std::string, std::function<void(EngineApi&)>> menu_entries;
+  // The main-menu services, attached by the driver in the "mainmenu" start mode.
+  menu::MenuHost* menu_host = nullptr;
 
   // ---- callback lists ----
   // True from a callback means the message was handled; later callbacks do not run.

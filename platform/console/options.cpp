@@ -19,6 +19,13 @@ void add_options(CLI::App& app, Options& opts) {
          [&opts](const std::string& text) { opts.log_level = *parse_log_level(text); },
          "Log lines shown on the console (default none)")
       ->check(CLI::IsMember({"none", "error", "warning", "action", "info"}));
+  app.add_option("--home", opts.home,
+                 "The main menu's folder of settings, games, worlds and servers (default "
+                 "~/.kelvane)");
+  app.add_option("--settings-example", opts.settings_example,
+                 "Write kelvane.conf.example and its translation file from this settings type "
+                 "file into the working folder, then exit")
+      ->check(CLI::ExistingFile);
 }
 
 }  // namespace kel::console

@@ -22,6 +22,10 @@ struct Options {
   std::optional<std::filesystem::path> script;
   std::optional<uint64_t> seed;
   LogLevel log_level = LogLevel::none;
+  // The main menu's home folder (default: ~/.kelvane).
+  std::optional<std::filesystem::path> home;
+  // Writes the example settings file from this settings type file, then exits.
+  std::optional<std::filesystem::path> settings_example;
 };
 
 // Declares every option on the app; parsing fills `opts`.

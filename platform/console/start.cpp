@@ -8,7 +8,7 @@
 #include "mods/catalogue.hpp"
 #include "platform/api/engine_api.hpp"
 #include "platform/console/commands.hpp"
-#include "platform/console/line_input.hpp"
+#include "platform/console/menu_front.hpp"
 #include "platform/console/session.hpp"
 
 namespace kel::console {
@@ -18,55 +18,46 @@ namespace {
 constexpr const char* kDefaultConfig = "kelvane.conf";
 constexpr const char* kSingleplayerName = "singleplayer";
 
-void load_settings(Settings& settings, const Options& opts) {
-  std::filesystem::path file;
-  if (opts.config) {
-    file = *opts.config;
-  } else if (std::filesystem::exists(kDefaultConfig)) {
-    file = kDefaultConfig;
+void load_settings(Settings& settings, const GameRun& run) {
+  if (run.config) {
+    // load_file takes a missing or unreadable file for an empty one; a named file must be there.
+    if (run.config_must_exist && !std::ifstream(*run.config))
+      throw std::runtime_error("cannot read the config file " + run.config->string());
+    settings.load_file(*run.config);
   }
-  if (!file.empty()) {
-    // load_file takes a missing or unreadable file for an empty one; here that is an error.
-    if (!std::ifstream(file))
-      throw std::runtime_error("cannot read the config file " + file.string());
-    settings.load_file(file);
-  }
-  if (opts.name && !settings.set_transient("name", *opts.name))
-    throw std::runtime_error("cannot set the name " + *opts.name);
+  if (run.name && !settings.set_transient("name", *run.name))
+    throw std::runtime_error("cannot set the name " + *run.name);
 }
 
-void read_commands(Session& session, const LineSource& input) {
+// Lines until `.quit`, a shutdown or the end of the input; true at the end of the input.
+bool read_commands(Session& session, const LineSource& input) {
   while (!session.quit && !session.api.shutdown_requested()) {
     const auto line = input();
-    if (!line) break;
+    if (!line) return true;
     handle_line(session, *line);
   }
+  return false;
 }
 
 }  // namespace
 
-int run_console(const Options& opts) {
-  // Opened first, so a missing script stops the start before the world is touched.
-  const LineSource input = opts.script ? script_lines(*opts.script) : stdin_lines();
-
-  ConsolePrinter printer(std::cout);
+bool run_game(const GameRun& run, const LineSource& input, ConsolePrinter& printer) {
   EngineConfig config;
-  config.world = opts.world;
-  config.start_mode = opts.mode;
-  config.singleplayer = !opts.server;
-  config.seed = opts.seed;
+  config.world = run.world;
+  config.start_mode = "game";
+  config.singleplayer = !run.server;
+  config.seed = run.seed;
   EngineApi api(std::move(config));
   if (!std::filesystem::is_directory(api.world_path()))
     throw std::runtime_error("cannot create the world folder " + api.world_path().string());
 
-  load_settings(api.settings, opts);
+  load_settings(api.settings, run);
   api.set_output(&printer);
   api.log.set_console(
       [&printer](LogLevel level, std::string_view text) { printer.log(level, text); },
-      opts.log_level);
+      run.log_level);
 
   builtin::init(api);
-  if (opts.mode == "mainmenu") return 0;  // the menu runs no session of its own yet
 
   // The game's mods: each loads after the mods it depends on. A mod kept out of real games
   // loads when the setting "load_mod_<name>" is true.
@@ -78,19 +69,49 @@ int run_console(const Options& opts) {
   CommandTable commands;
   register_driver_commands(commands);
   Session session{api, printer, commands};
-  if (!opts.server) {
-    const JoinResult joined = api.join_player(kSingleplayerName, "");
-    if (!joined.ok) throw std::runtime_error("the single player could not join: " + joined.message);
-    session.current = kSingleplayerName;
+  if (run.player) {
+    const JoinResult joined = api.join_player(*run.player, run.password);
+    if (!joined.ok) throw GameStartError(joined.message);
+    session.current = *run.player;
   }
 
-  read_commands(session, input);
+  const bool input_ended = read_commands(session, input);
 
   // Stopping the game disconnects everyone, so leave callbacks see every player go.
   const std::vector<std::string> still_connected = api.connected_players();
   for (const auto& name : still_connected) api.leave_player(name);
   api.save_world();
   std::cout.flush();
+  return input_ended;
+}
+
+int run_console(const Options& opts) {
+  if (opts.settings_example) return run_settings_example(*opts.settings_example);
+  if (opts.mode == "mainmenu") return run_main_menu(opts);
+
+  // Opened first, so a missing script stops the start before the world is touched.
+  const LineSource input = opts.script ? script_lines(*opts.script) : stdin_lines();
+
+  ConsolePrinter printer(std::cout);
+  GameRun run;
+  run.world = opts.world;
+  run.server = opts.server;
+  if (opts.config) {
+    run.config = *opts.config;
+    run.config_must_exist = true;
+  } else if (std::filesystem::exists(kDefaultConfig)) {
+    run.config = kDefaultConfig;
+    run.config_must_exist = true;
+  }
+  run.name = opts.name;
+  if (!opts.server) run.player = kSingleplayerName;
+  run.seed = opts.seed;
+  run.log_level = opts.log_level;
+  try {
+    run_game(run, input, printer);
+  } catch (const GameStartError& e) {
+    throw std::runtime_error("the single player could not join: " + std::string(e.what()));
+  }
   return 0;
 }
 

@@ -18,6 +18,8 @@ namespace {
 Settings::Settings() {
   defaults_["default_privs"] = "interact, shout";
   defaults_["default_password"] = "";
+  defaults_["port"] = "30000";
+  defaults_["remote_port"] = "30000";
 }
 
 void Settings::load_file(const std::filesystem::path& path) {

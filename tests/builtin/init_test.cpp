@@ -70,23 +70,35 @@ TEST(Init, MainMenuChoosesABuiltInEntry) {
     std::string expected_print;  // empty: the start raises
   };
   const Case cases[] = {
-      {std::nullopt, "Linux", "The main menu is not built yet."},
-      {"", "Linux", "The main menu is not built yet."},
+      {std::nullopt, "Linux", "desktop menu"},
+      {"", "Linux", "desktop menu"},
       {"custom", "Linux", "custom ran"},
       {"/tmp/evil.lua", "Linux", ""},
-      {std::nullopt, "Android", ""},
-      {"", "Android", ""},
+      {std::nullopt, "Android", "phone menu"},
+      {"", "Android", "phone menu"},
   };
   for (const auto& c : cases) {
     TestWorld w({.start_mode = "mainmenu", .platform = c.platform});
     if (c.script) w.set("main_menu_script", *c.script);
-    w.api().menu_entries["custom"] = [](kel::EngineApi& api) { api.print("custom ran"); };
+    auto& entries = w.api().menu_entries;
+    entries["custom"] = [](kel::EngineApi& api) { api.print("custom ran"); };
+    entries["kel_init"] = [](kel::EngineApi& api) { api.print("desktop menu"); };
+    entries["init"] = [](kel::EngineApi& api) { api.print("phone menu"); };
     if (c.expected_print.empty()) {
       EXPECT_THROW(w.init(), kel::ScriptError) << c.script.value_or("<unset>") << c.platform;
     } else {
       w.init();
       EXPECT_EQ(w.out().prints, std::vector<std::string>{c.expected_print});
     }
+  }
+}
+
+// The built-in menus need the engine's main-menu services; without them the start ends.
+TEST(Init, MenusWithoutMenuServicesRaise) {
+  for (const char* script : {"", "builtin/mainmenu/phone_menu_debug"}) {
+    TestWorld w({.start_mode = "mainmenu"});
+    w.set("main_menu_script", script);
+    EXPECT_THROW(w.init(), kel::ScriptError) << script;
   }
 }
 
