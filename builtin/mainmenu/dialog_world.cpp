@@ -27,8 +27,8 @@ std::string MainMenu::dialog_create_world() {
   text += "label[3,1.8;" + fgettext("Mapgen") + "]";
   text += "dropdown[6,1.8;6;dd_mapgen;" + items + ";" + std::to_string(mg_index) + "]";
   text += "label[3,2.6;" + fgettext("Game") + "]";
-  text += "textlist[6,2.6;6,3;games;" + gamemgr_.gamelist() + ";" +
-          std::to_string(menu.last_game) + ";true]";
+  text += "textlist[6,2.6;6,3;games;" + gamemgr_.gamelist() + ";" + std::to_string(menu.last_game) +
+          ";true]";
   text += "button[6,6;2.6,0.5;world_create_confirm;" + fgettext("Create") + "]";
   text += "button[9,6;2.6,0.5;world_create_cancel;" + fgettext("Cancel") + "]";
   return text;

@@ -1,5 +1,6 @@
 // The menu's start files: the desktop menu and the phone-menu debugging entry.
 #include "builtin/mainmenu/entries.hpp"
+
 #include "builtin/mainmenu/menu.hpp"
 #include "platform/menu/phone_menu.hpp"
 

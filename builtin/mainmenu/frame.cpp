@@ -19,14 +19,10 @@ struct TabRow {
   const char* only_with;  // a setting that must read true, or nullptr
 };
 constexpr TabRow kTabs[] = {
-    {"singleplayer", "Singleplayer", nullptr},
-    {"multiplayer", "Multiplayer", nullptr},
-    {"server", "Create Server", nullptr},
-    {"texture_packs", "Texture Packs", nullptr},
-    {"game_mgr", "Games", "main_menu_game_mgr"},
-    {"mod_mgr", "Mods", "main_menu_mod_mgr"},
-    {"settings", "Settings", nullptr},
-    {"credits", "Credits", nullptr},
+    {"singleplayer", "Singleplayer", nullptr},   {"multiplayer", "Multiplayer", nullptr},
+    {"server", "Create Server", nullptr},        {"texture_packs", "Texture Packs", nullptr},
+    {"game_mgr", "Games", "main_menu_game_mgr"}, {"mod_mgr", "Mods", "main_menu_mod_mgr"},
+    {"settings", "Settings", nullptr},           {"credits", "Credits", nullptr},
 };
 
 // Where strip row N stands.
@@ -155,8 +151,8 @@ std::string MainMenu::tab_header() {
   auto& tb = tabbuilder;
   if (!tb.last_tab_index) tb.last_tab_index = 1;
   const std::string& dir = menu.defaulttexturedir;
-  std::string text = "image[" + strip_pos(*tb.last_tab_index) + ";2.6,0.8;" +
-                     escape(dir + "selected.png") + "]";
+  std::string text =
+      "image[" + strip_pos(*tb.last_tab_index) + ";2.6,0.8;" + escape(dir + "selected.png") + "]";
   for (size_t i = 0; i < tb.current_buttons.size(); ++i) {
     const std::string pos = strip_pos(int(i) + 1);
     text += "label[" + pos + ";" + fgettext(tb.current_buttons[i].caption) + "]";

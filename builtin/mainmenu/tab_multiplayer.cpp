@@ -58,13 +58,14 @@ std::string MainMenu::tab_multiplayer() {
   text += "textarea[12.2,3.2;3,4;;;" + escape(description) + "]";
   const std::string& dir = menu.defaulttexturedir;
   const auto flag = [&dir](const char* tooltip, const char* image) {
-    return std::string("image,tooltip=") + tooltip + ",0=," + "1=" +
-           escape(dir + "server_flags_" + image + ".png");
+    return std::string("image,tooltip=") + tooltip + ",0=," +
+           "1=" + escape(dir + "server_flags_" + image + ".png");
   };
-  text += "tablecolumns[text,align=center,tooltip=Online;text,align=center;"
-          "text,align=center,tooltip=Slots;" +
-          flag("Requires non-empty password", "password") + ";" + flag("Creative", "creative") +
-          ";" + flag("Damage enabled", "damage") + ";" + flag("PvP enabled", "pvp") + ";text]";
+  text +=
+      "tablecolumns[text,align=center,tooltip=Online;text,align=center;"
+      "text,align=center,tooltip=Slots;" +
+      flag("Requires non-empty password", "password") + ";" + flag("Creative", "creative") + ";" +
+      flag("Damage enabled", "damage") + ";" + flag("PvP enabled", "pvp") + ";text]";
   std::string rows;
   for (const auto& e : favorites) {
     if (!rows.empty()) rows += ',';

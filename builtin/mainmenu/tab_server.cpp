@@ -32,8 +32,8 @@ std::string MainMenu::tab_server() {
   const auto bind = setting("bind_address");
   const std::string port = escape(setting("port").value_or(""));
   if (bind && !bind->empty()) {
-    text += "field[12.2,5;3,0.5;te_serveraddr;" + fgettext("Bind Address") + ";" + escape(*bind) +
-            "]";
+    text +=
+        "field[12.2,5;3,0.5;te_serveraddr;" + fgettext("Bind Address") + ";" + escape(*bind) + "]";
     text += "field[12.2,6;3,0.5;te_serverport;" + fgettext("Port") + ";" + port + "]";
   } else {
     text += "field[12.2,5;3,0.5;te_serverport;" + fgettext("Server Port") + ";" + port + "]";

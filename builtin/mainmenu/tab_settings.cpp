@@ -20,8 +20,8 @@ struct Switch {
 };
 
 constexpr Switch kSwitches[] = {
-    {"UI settings", "cb_enable_node_highlighting", "enable_node_highlighting",
-     "Node Highlighting", nullptr},
+    {"UI settings", "cb_enable_node_highlighting", "enable_node_highlighting", "Node Highlighting",
+     nullptr},
     {nullptr, "cb_hotbar_cycling", "hotbar_cycling", "Hotbar Cycling", nullptr},
     {nullptr, "cb_enable_minimap", "enable_minimap", "Show minimap", nullptr},
     {nullptr, "cb_minimap_shape_round", "minimap_shape_round", "Minimap shape round",
@@ -121,10 +121,9 @@ void MainMenu::handle_settings_buttons(const Fields& fields) {
 
 std::string MainMenu::tab_credits() {
   using kel::forms::escape;
-  return "label[3,0.5;" + escape("Kelvane " + kel::menu::MenuHost::get_version()) +
-         "]label[3,1;" + escape("https://kelvane.example.org/") + "]label[3,2;" +
-         escape("Contributors:") + "]label[3,2.5;" +
-         escape("https://kelvane.example.org/contributors") + "]";
+  return "label[3,0.5;" + escape("Kelvane " + kel::menu::MenuHost::get_version()) + "]label[3,1;" +
+         escape("https://kelvane.example.org/") + "]label[3,2;" + escape("Contributors:") +
+         "]label[3,2.5;" + escape("https://kelvane.example.org/contributors") + "]";
 }
 
 }  // namespace builtin::mainmenu

@@ -27,8 +27,9 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-std::optional<std::string> MenuClient::command(
-    std::string_view line, const std::function<void(const std::string&)>& print, bool& quit) {
+std::optional<std::string> MenuClient::command(std::string_view line,
+                                               const std::function<void(const std::string&)>& print,
+                                               bool& quit) {
   if (line.empty() || line.front() != ':') return std::string(kUsage);
   const auto [name, rest] = word(line.substr(1));
   try {

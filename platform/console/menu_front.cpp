@@ -22,7 +22,8 @@ namespace {
 std::filesystem::path home_of(const Options& opts) {
   if (opts.home) return *opts.home;
   const char* home = std::getenv("HOME");
-  if (!home || !*home) throw std::runtime_error("HOME is not set: give the menu's folder with --home");
+  if (!home || !*home)
+    throw std::runtime_error("HOME is not set: give the menu's folder with --home");
   return std::filesystem::path(home) / ".kelvane";
 }
 
@@ -110,8 +111,8 @@ std::optional<std::string> start_game(const MenuRun& run, const MenuOutcome& out
     game.name = r.playername;
     game.player = r.playername;
     game.password = r.password;
-    line = "game start: " + quote_q(out.world->name) + " hosted on port " + trim(r.port) +
-           " as " + r.playername;
+    line = "game start: " + quote_q(out.world->name) + " hosted on port " + trim(r.port) + " as " +
+           r.playername;
   }
   run.front.enter_game();
   run.front.say(line);

@@ -18,8 +18,21 @@ constexpr const char* kHelp =
     "Tab/S-Tab focus  Enter press  Space tick/select  j/k move in list  "
     "Left/Right choose  Esc back/quit  F5 refresh  : command";
 
-enum class KeyKind { none, text, enter, tab, backtab, backspace, esc, up, down, left, right, f5,
-                     interrupt };
+enum class KeyKind {
+  none,
+  text,
+  enter,
+  tab,
+  backtab,
+  backspace,
+  esc,
+  up,
+  down,
+  left,
+  right,
+  f5,
+  interrupt
+};
 struct KeyPress {
   KeyKind kind = KeyKind::none;
   std::string text;  // one character (UTF-8) for KeyKind::text
@@ -192,8 +205,8 @@ class TerminalFrontEnd final : public MenuFrontEnd {
         for (const auto& f : focusables_) seen = seen || f.element == span.element;
         if (seen) continue;
         const auto& e = elements[span.element];
-        const bool list = std::holds_alternative<forms::TextList>(e) ||
-                          std::holds_alternative<forms::Table>(e);
+        const bool list =
+            std::holds_alternative<forms::TextList>(e) || std::holds_alternative<forms::Table>(e);
         const std::string name(forms::element_name(e));
         if (name.empty()) continue;
         focusables_.push_back({span.element, name, list});
@@ -209,7 +222,9 @@ class TerminalFrontEnd final : public MenuFrontEnd {
     cursors_.clear();
   }
 
-  const Focus* focused() const { return focus_ < focusables_.size() ? &focusables_[focus_] : nullptr; }
+  const Focus* focused() const {
+    return focus_ < focusables_.size() ? &focusables_[focus_] : nullptr;
+  }
 
   int& cursor(const Focus& f) {
     const auto it = cursors_.find(f.name);
@@ -349,8 +364,10 @@ class TerminalFrontEnd final : public MenuFrontEnd {
         submit(state().toggle(f->name));
     } else if (const auto* d = std::get_if<forms::Dropdown>(e)) {
       const int n = int(d->items.size());
-      if (key.kind == KeyKind::left && d->selected > 1) state().choose_index(f->name, d->selected - 1);
-      if (key.kind == KeyKind::right && d->selected < n) state().choose_index(f->name, d->selected + 1);
+      if (key.kind == KeyKind::left && d->selected > 1)
+        state().choose_index(f->name, d->selected - 1);
+      if (key.kind == KeyKind::right && d->selected < n)
+        state().choose_index(f->name, d->selected + 1);
       if (key.kind == KeyKind::enter) submit(state().key(forms::Key::enter));
     } else if ((key.kind == KeyKind::text && key.text == " ") || key.kind == KeyKind::enter) {
       submit(state().press(f->name));
@@ -411,10 +428,11 @@ class TerminalFrontEnd final : public MenuFrontEnd {
     };
     for (const auto& s : line.spans) {
       put(std::string_view(line.text).substr(pos, s.begin - pos), nullptr);
-      const bool on = f && s.element == f->element && (!f->list || s.row == cursor(*f) ||
-                                                        (s.row == 0 && rows_of(*f) == 0));
-      put(std::string_view(line.text).substr(s.begin, s.end - s.begin),
-          on ? "\x1b[7m" : s.marked ? "\x1b[1m" : nullptr);
+      const bool on = f && s.element == f->element &&
+                      (!f->list || s.row == cursor(*f) || (s.row == 0 && rows_of(*f) == 0));
+      put(std::string_view(line.text).substr(s.begin, s.end - s.begin), on         ? "\x1b[7m"
+                                                                        : s.marked ? "\x1b[1m"
+                                                                                   : nullptr);
       pos = s.end;
     }
     put(std::string_view(line.text).substr(pos), nullptr);

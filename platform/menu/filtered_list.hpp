@@ -29,7 +29,9 @@ class FilteredList {
     refresh();
   }
 
-  void add_sort_mechanism(std::string name, Sort sort) { sorts_[std::move(name)] = std::move(sort); }
+  void add_sort_mechanism(std::string name, Sort sort) {
+    sorts_[std::move(name)] = std::move(sort);
+  }
   void set_sortmode(std::string name) {
     sortmode_ = std::move(name);
     process();
@@ -64,7 +66,7 @@ class FilteredList {
   // The raw element at a raw index; nothing when there is none.
   const T* get_raw_element(int raw_index) const {
     return raw_index >= 1 && size_t(raw_index) <= raw_.size() ? &raw_[size_t(raw_index) - 1]
-                                                               : nullptr;
+                                                              : nullptr;
   }
   // The raw index of the element with that unique id; 0 when there is none.
   int raw_index_by_uid(std::string_view uid) const {

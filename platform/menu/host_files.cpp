@@ -54,15 +54,18 @@ std::optional<std::string> MenuHost::read_file(const std::filesystem::path& file
 std::string MenuHost::wrap_text(std::string_view text, size_t width) {
   width = std::max<size_t>(width, 1);
   std::string out;
-  size_t column = 0;         // code points on the current line
-  size_t line_start = 0;     // byte offset in out
+  size_t column = 0;                      // code points on the current line
+  size_t line_start = 0;                  // byte offset in out
   size_t last_blank = std::string::npos;  // byte offset in out of the last blank on the line
   for (size_t i = 0; i < text.size();) {
     size_t len = 1;
     const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead >= 0xf0) len = 4;
-    else if (lead >= 0xe0) len = 3;
-    else if (lead >= 0xc0) len = 2;
+    if (lead >= 0xf0)
+      len = 4;
+    else if (lead >= 0xe0)
+      len = 3;
+    else if (lead >= 0xc0)
+      len = 2;
     len = std::min(len, text.size() - i);
     const std::string_view ch = text.substr(i, len);
     i += len;

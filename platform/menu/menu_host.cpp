@@ -12,13 +12,15 @@ namespace {
 // A fresh home gets the game of the compiled-in mods.
 void make_home(const std::filesystem::path& home) {
   std::error_code ec;
-  for (const auto& dir : {home / "games" / "default", home / "worlds",
+  const bool fresh = !std::filesystem::exists(home / "games", ec);
+  for (const auto& dir : {fresh ? home / "games" / "default" : home / "games", home / "worlds",
                           home / "textures" / "base" / "pack"}) {
     std::filesystem::create_directories(dir, ec);
-    if (ec) throw std::runtime_error("cannot make the folder " + dir.string() + ": " + ec.message());
+    if (ec)
+      throw std::runtime_error("cannot make the folder " + dir.string() + ": " + ec.message());
   }
   const auto conf = home / "games" / "default" / "game.conf";
-  if (!std::filesystem::exists(conf, ec)) {
+  if (fresh) {
     if (const auto err = write_file_atomically(conf, "name = Default\n"))
       throw std::runtime_error("cannot write " + conf.string() + ": " + err.message());
   }
@@ -26,8 +28,7 @@ void make_home(const std::filesystem::path& home) {
 
 }  // namespace
 
-MenuHost::MenuHost(std::filesystem::path home, EngineApi& api)
-    : home_(std::move(home)), api_(api) {
+MenuHost::MenuHost(std::filesystem::path home, EngineApi& api) : home_(std::move(home)), api_(api) {
   make_home(home_);
 }
 

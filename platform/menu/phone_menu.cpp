@@ -19,9 +19,8 @@ class PhoneMenu {
  private:
   void draw() {
     if (const auto& error = host_.gamedata().errormessage) {
-      host_.show_form("size[8,4,true]textarea[0.5,0.5;7,2;;;" +
-                      forms::escape("ERROR: " + *error) + "]button[3,3;2,0.8;btn_error_confirm;" +
-                      fgettext("Ok") + "]");
+      host_.show_form("size[8,4,true]textarea[0.5,0.5;7,2;;;" + forms::escape("ERROR: " + *error) +
+                      "]button[3,3;2,0.8;btn_error_confirm;" + fgettext("Ok") + "]");
       return;
     }
     const auto worlds = host_.get_worlds();

@@ -72,8 +72,10 @@ Value server_entry_to_json(const ServerEntry& e) {
   put("clients_max", e.clients_max);
   put("description", e.description);
   put("playername", e.playername);
-  for (const auto& [key, on] : {std::pair{"password", e.password}, {"creative", e.creative},
-                                {"damage", e.damage}, {"pvp", e.pvp}})
+  for (const auto& [key, on] : {std::pair{"password", e.password},
+                                {"creative", e.creative},
+                                {"damage", e.damage},
+                                {"pvp", e.pvp}})
     if (on) j[key] = true;
   return j;
 }

@@ -70,12 +70,9 @@ TEST(Init, MainMenuChoosesABuiltInEntry) {
     std::string expected_print;  // empty: the start raises
   };
   const Case cases[] = {
-      {std::nullopt, "Linux", "desktop menu"},
-      {"", "Linux", "desktop menu"},
-      {"custom", "Linux", "custom ran"},
-      {"/tmp/evil.lua", "Linux", ""},
-      {std::nullopt, "Android", "phone menu"},
-      {"", "Android", "phone menu"},
+      {std::nullopt, "Linux", "desktop menu"}, {"", "Linux", "desktop menu"},
+      {"custom", "Linux", "custom ran"},       {"/tmp/evil.lua", "Linux", ""},
+      {std::nullopt, "Android", "phone menu"}, {"", "Android", "phone menu"},
   };
   for (const auto& c : cases) {
     TestWorld w({.start_mode = "mainmenu", .platform = c.platform});
