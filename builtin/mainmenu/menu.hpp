@@ -119,7 +119,9 @@ class MainMenu {
 
   void init_menu();
   void init_tabbuilder();
-  // Steps 5 to 7 of the world pages: the create, delete and configure dialogs.
+  // A click in a world list: a changed selection is stored; true for a double click.
+  bool world_list_event(const Fields& fields, std::string_view list);
+  // The create, delete and configure dialogs opened from a world page.
   void world_dialogs(const Fields& fields, std::string_view list);
   void close_dialog();
   void start_fetch();

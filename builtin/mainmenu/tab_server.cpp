@@ -1,7 +1,6 @@
 // The Create Server page.
 #include "builtin/mainmenu/menu.hpp"
 #include "platform/forms/escape.hpp"
-#include "platform/forms/list_event.hpp"
 #include "platform/menu/translate.hpp"
 
 namespace builtin::mainmenu {
@@ -44,15 +43,7 @@ std::string MainMenu::tab_server() {
 }
 
 void MainMenu::handle_server_buttons(const Fields& fields) {
-  bool double_click = false;
-  if (fields.has("srv_worlds")) {
-    const auto ev = kel::forms::explode_textlist_event(fields.value("srv_worlds"));
-    if (ev.type == "DCL") double_click = true;
-    if (ev.type == "CHG") {
-      if (const auto row = host_.get_textlist_index("srv_worlds"))
-        set("mainmenu_last_selected_world", std::to_string(worldlist.get_raw_index(*row)));
-    }
-  }
+  const bool double_click = world_list_event(fields, "srv_worlds");
   handle_key_up_down(fields, "srv_worlds", "mainmenu_last_selected_world");
   for (const auto& [box, key] : {std::pair{"cb_creative_mode", "creative_mode"},
                                  {"cb_enable_damage", "enable_damage"},

@@ -38,16 +38,18 @@ std::string MainMenu::tab_singleplayer() {
   return text;
 }
 
-void MainMenu::handle_singleplayer_buttons(const Fields& fields) {
-  bool double_click = false;
-  if (fields.has("sp_worlds")) {
-    const auto ev = kel::forms::explode_textlist_event(fields.value("sp_worlds"));
-    if (ev.type == "DCL") double_click = true;
-    if (ev.type == "CHG") {
-      if (const auto row = host_.get_textlist_index("sp_worlds"))
-        set("mainmenu_last_selected_world", std::to_string(worldlist.get_raw_index(*row)));
-    }
+bool MainMenu::world_list_event(const Fields& fields, std::string_view list) {
+  if (!fields.has(list)) return false;
+  const auto ev = kel::forms::explode_textlist_event(fields.value(list));
+  if (ev.type == "CHG") {
+    if (const auto row = host_.get_textlist_index(list))
+      set("mainmenu_last_selected_world", std::to_string(worldlist.get_raw_index(*row)));
   }
+  return ev.type == "DCL";
+}
+
+void MainMenu::handle_singleplayer_buttons(const Fields& fields) {
+  const bool double_click = world_list_event(fields, "sp_worlds");
   handle_key_up_down(fields, "sp_worlds", "mainmenu_last_selected_world");
   if (fields.has("cb_creative_mode")) set("creative_mode", fields.value("cb_creative_mode"));
   if (fields.has("cb_enable_damage")) set("enable_damage", fields.value("cb_enable_damage"));
