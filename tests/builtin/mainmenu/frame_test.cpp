@@ -134,3 +134,24 @@ TEST(MenuFrame, WorldListItemsAreEscapedWithRealBrackets) {
 
 }  // namespace
 }  // namespace builtin::mainmenu::test
+
+namespace builtin::mainmenu::test {
+namespace {
+
+TEST(PhoneMenu, TheDebuggingEntryShowsThePhoneMenuAndPlays) {
+  MenuFixture m({{"main_menu_script", "builtin/mainmenu/phone_menu_debug"}});
+  m.add_world("w", "default");
+  m.start();
+  EXPECT_EQ(m.w.api().platform_name(), "Android");
+  EXPECT_EQ(m.names(), (std::vector<std::string>{"worlds", "play"}));
+  m.click("play");  // nothing selected: nothing starts
+  EXPECT_FALSE(m.host->start_requested());
+  m.select("worlds", 1);
+  m.click("play");
+  EXPECT_TRUE(m.host->start_requested());
+  EXPECT_EQ(m.host->gamedata().selected_world, 1);
+  EXPECT_TRUE(m.host->gamedata().singleplayer);
+}
+
+}  // namespace
+}  // namespace builtin::mainmenu::test
