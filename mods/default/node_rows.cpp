@@ -1,5 +1,7 @@
 #include "mods/default/node_rows.hpp"
 
+#include "platform/api/rotate_node.hpp"
+
 namespace mods::default_ {
 
 kel::ItemDef make_def(Table& t, const NodeRow& row) {
@@ -120,6 +122,15 @@ Field selection_box_fixed(double x1, double y1, double z1, double x2, double y2,
 Field extra(std::string key, nlohmann::json value) {
   return
       [key = std::move(key), value = std::move(value)](kel::ItemDef& d) { d.extra[key] = value; };
+}
+
+Field rotating_placement(kel::EngineApi& api) {
+  return [&api](kel::ItemDef& d) {
+    d.on_place = [&api](kel::ItemStack& s, kel::Object* placer,
+                        kel::PointedThing pt) -> std::optional<kel::ItemStack> {
+      return kel::rotate_node(api, s, placer, pt);
+    };
+  };
 }
 
 }  // namespace fields

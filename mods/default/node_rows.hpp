@@ -100,6 +100,8 @@ Field selection_box_fixed(double x1, double y1, double z1, double x2, double y2,
 Field extra(std::string key, nlohmann::json value);
 // Any other change, for hooks and the like.
 inline Field with(Field f) { return f; }
+// The place hook of trunks and cactus: the platform's rotating placement.
+Field rotating_placement(kel::EngineApi& api);
 
 }  // namespace fields
 

@@ -1,7 +1,6 @@
 // The node catalogue: plants, corals and liquids.
 #include "mods/default/node_rows.hpp"
 #include "mods/default/nodes.hpp"
-#include "platform/api/rotate_node.hpp"
 
 namespace mods::default_ {
 
@@ -93,85 +92,41 @@ std::vector<Field> bush_leaves(const std::string& image) {
           tile(image)};
 }
 
+// The papyrus's after-dig hook digs the column above, through dig_up as the table holds it.
+Field dig_up_after_dig(kel::EngineApi& api) {
+  return with([&api](kel::ItemDef& d) {
+    d.after_dig_node = [&api](kel::NodePos pos, kel::Node oldnode, kel::MetaTable,
+                              kel::Object* digger) { table(api).dig_up(pos, oldnode, digger); };
+  });
+}
+
+// clang-format off
 std::vector<NodeRow> plants(kel::EngineApi& api) {
+  const Sounds leafy = leaves_sounds(), woody = wood_sounds();
   std::vector<NodeRow> rows = {
-      {"cactus",
-       "Cactus",
-       {{"snappy", 1}, {"choppy", 3}},
-       wood_sounds(),
-       {},
-       {paramtype2("facedir"),
-        tiles({"default_cactus_top.png", "default_cactus_top.png", "default_cactus_side.png"}),
-        with([&api](kel::ItemDef& d) {
-          d.on_place = [&api](kel::ItemStack& s, kel::Object* placer,
-                              kel::PointedThing pt) -> std::optional<kel::ItemStack> {
-            return kel::rotate_node(api, s, placer, pt);
-          };
-        })}},
-      {"papyrus",
-       "Papyrus",
-       {{"snappy", 3}, {"flammable", 2}, {"dig_immediate", 3}},
-       leaves_sounds(),
-       {},
-       plant("papyrus",
-             {selection_box_fixed(-0.3, -0.5, -0.3, 0.3, 0.5, 0.3), with([&api](kel::ItemDef& d) {
-                // Looked up in the table each time: a replaced dig_up takes effect.
-                d.after_dig_node = [&api](kel::NodePos pos, kel::Node oldnode, kel::MetaTable,
-                                          kel::Object* digger) {
-                  table(api).dig_up(pos, oldnode, digger);
-                };
-              })})},
-      {"dry_shrub",
-       "Dry Shrub",
-       {{"snappy", 3},
-        {"flammable", 3},
-        {"attached_node", 1},
-        {"dig_immediate", 3},
-        {"drop_by_liquid", 1}},
-       leaves_sounds(),
-       {},
-       low_plant("dry_shrub", {visual_scale(1.0)})},
-      {"junglegrass",
-       "Jungle Grass",
-       {{"snappy", 3},
-        {"flora", 1},
-        {"attached_node", 1},
-        {"grass", 1},
-        {"flammable", 1},
-        {"dig_immediate", 3},
-        {"drop_by_liquid", 1},
-        {"melt", 50}},
-       leaves_sounds(),
-       {},
-       low_plant("junglegrass", {visual_scale(1.3), melt("default:dry_grass_5")})},
+    // name           description     groups
+    //   sounds  drop  fields
+    {"cactus",        "Cactus",       {{"snappy", 1}, {"choppy", 3}},
+       woody,  {},   {paramtype2("facedir"),
+                      tiles({"default_cactus_top.png", "default_cactus_top.png", "default_cactus_side.png"}),
+                      rotating_placement(api)}},
+    {"papyrus",       "Papyrus",      {{"snappy", 3}, {"flammable", 2}, {"dig_immediate", 3}},
+       leafy,  {},   plant("papyrus", {selection_box_fixed(-0.3, -0.5, -0.3, 0.3, 0.5, 0.3), dig_up_after_dig(api)})},
+    {"dry_shrub",     "Dry Shrub",    {{"snappy", 3}, {"flammable", 3}, {"attached_node", 1}, {"dig_immediate", 3},
+                                       {"drop_by_liquid", 1}},
+       leafy,  {},   low_plant("dry_shrub", {visual_scale(1.0)})},
+    {"junglegrass",   "Jungle Grass", {{"snappy", 3}, {"flora", 1}, {"attached_node", 1}, {"grass", 1}, {"flammable", 1},
+                                       {"dig_immediate", 3}, {"drop_by_liquid", 1}, {"melt", 50}},
+       leafy,  {},   low_plant("junglegrass", {visual_scale(1.3), melt("default:dry_grass_5")})},
   };
   for (auto* stages : {&grass_stages, &dry_grass_stages})
     for (NodeRow& r : (*stages)(api)) rows.push_back(std::move(r));
   const std::vector<NodeRow> bushes = {
-      {"bush_stem",
-       "Bush Stem",
-       {{"choppy", 2}, {"oddly_breakable_by_hand", 1}, {"flammable", 2}},
-       wood_sounds(),
-       {},
-       bush_stem("default_bush_stem.png")},
-      {"bush_leaves",
-       "Bush Leaves",
-       {{"snappy", 3}, {"flammable", 2}, {"leaves", 1}},
-       leaves_sounds(),
-       {},
-       bush_leaves("default_leaves_simple.png")},
-      {"acacia_bush_stem",
-       "Acacia Bush Stem",
-       {{"choppy", 2}, {"oddly_breakable_by_hand", 1}, {"flammable", 2}},
-       wood_sounds(),
-       {},
-       bush_stem("default_acacia_bush_stem.png")},
-      {"acacia_bush_leaves",
-       "Acacia Bush Leaves",
-       {{"snappy", 3}, {"flammable", 2}, {"leaves", 1}},
-       leaves_sounds(),
-       {},
-       bush_leaves("default_acacia_leaves.png")},
+    // name                  description           groups                                                          sounds drop fields
+    {"bush_stem",          "Bush Stem",          {{"choppy", 2}, {"oddly_breakable_by_hand", 1}, {"flammable", 2}}, woody, {}, bush_stem("default_bush_stem.png")},
+    {"bush_leaves",        "Bush Leaves",        {{"snappy", 3}, {"flammable", 2}, {"leaves", 1}},                  leafy, {}, bush_leaves("default_leaves_simple.png")},
+    {"acacia_bush_stem",   "Acacia Bush Stem",   {{"choppy", 2}, {"oddly_breakable_by_hand", 1}, {"flammable", 2}}, woody, {}, bush_stem("default_acacia_bush_stem.png")},
+    {"acacia_bush_leaves", "Acacia Bush Leaves", {{"snappy", 3}, {"flammable", 2}, {"leaves", 1}},                  leafy, {}, bush_leaves("default_acacia_leaves.png")},
   };
   rows.insert(rows.end(), bushes.begin(), bushes.end());
   return rows;
@@ -179,11 +134,12 @@ std::vector<NodeRow> plants(kel::EngineApi& api) {
 
 std::vector<NodeRow> corals() {
   return {
-      {"coral_brown", "Brown Coral", {{"cracky", 3}}, stone_sounds(), "default:coral_skeleton"},
-      {"coral_orange", "Orange Coral", {{"cracky", 3}}, stone_sounds(), "default:coral_skeleton"},
-      {"coral_skeleton", "Coral Skeleton", {{"cracky", 3}}, stone_sounds()},
+    {"coral_brown",    "Brown Coral",    {{"cracky", 3}}, stone_sounds(), "default:coral_skeleton"},
+    {"coral_orange",   "Orange Coral",   {{"cracky", 3}}, stone_sounds(), "default:coral_skeleton"},
+    {"coral_skeleton", "Coral Skeleton", {{"cracky", 3}}, stone_sounds()},
   };
 }
+// clang-format on
 
 // A vertical strip of 16 by 16 frames played over `length` seconds.
 nlohmann::json frames(double length) {

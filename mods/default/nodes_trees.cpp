@@ -1,7 +1,6 @@
 // The node catalogue: trees, leaves, ores and mineral blocks.
 #include "mods/default/node_rows.hpp"
 #include "mods/default/nodes.hpp"
-#include "platform/api/rotate_node.hpp"
 
 namespace mods::default_ {
 
@@ -24,51 +23,25 @@ struct TreeKind {
   NodePos grow_min, grow_max;       // the box the grown tree may fill, from the sapling
 };
 
+// clang-format off
 const std::vector<TreeKind>& tree_kinds() {
   static const std::vector<TreeKind> kinds = {
-      {{"tree", "Tree"},
-       {"wood", "Wooden Planks"},
-       {"leaves", "Leaves"},
-       {"sapling", "Sapling"},
-       2,
-       "default_leaves_simple.png",
-       {-2, 1, -2},
-       {2, 6, 2}},
-      {{"jungletree", "Jungle Tree"},
-       {"junglewood", "Junglewood Planks"},
-       {"jungleleaves", "Jungle Leaves"},
-       {"junglesapling", "Jungle Sapling"},
-       2,
-       "default_jungleleaves_simple.png",
-       {-2, 1, -2},
-       {2, 15, 2}},
-      {{"pine_tree", "Pine Tree"},
-       {"pine_wood", "Pine Wood Planks"},
-       {"pine_needles", "Pine Needles"},
-       {"pine_sapling", "Pine Sapling"},
-       3,
-       "",
-       {-2, 1, -2},
-       {2, 12, 2}},
-      {{"acacia_tree", "Acacia Tree"},
-       {"acacia_wood", "Acacia Wood Planks"},
-       {"acacia_leaves", "Acacia Leaves"},
-       {"acacia_sapling", "Acacia Tree Sapling"},
-       2,
-       "",
-       {-4, 1, -4},
-       {4, 6, 4}},
-      {{"aspen_tree", "Aspen Tree"},
-       {"aspen_wood", "Aspen Wood Planks"},
-       {"aspen_leaves", "Aspen Leaves"},
-       {"aspen_sapling", "Aspen Tree Sapling"},
-       3,
-       "",
-       {-2, 1, -2},
-       {2, 12, 2}},
+    // trunk                          planks                                leaves
+    //   sapling                                wood  leaves' special tile                 grows into
+    {{"tree", "Tree"},                {"wood", "Wooden Planks"},             {"leaves", "Leaves"},
+       {"sapling", "Sapling"},                  2,    "default_leaves_simple.png",        {-2, 1, -2}, {2, 6, 2}},
+    {{"jungletree", "Jungle Tree"},   {"junglewood", "Junglewood Planks"},   {"jungleleaves", "Jungle Leaves"},
+       {"junglesapling", "Jungle Sapling"},     2,    "default_jungleleaves_simple.png",  {-2, 1, -2}, {2, 15, 2}},
+    {{"pine_tree", "Pine Tree"},      {"pine_wood", "Pine Wood Planks"},     {"pine_needles", "Pine Needles"},
+       {"pine_sapling", "Pine Sapling"},        3,    "",                                 {-2, 1, -2}, {2, 12, 2}},
+    {{"acacia_tree", "Acacia Tree"},  {"acacia_wood", "Acacia Wood Planks"}, {"acacia_leaves", "Acacia Leaves"},
+       {"acacia_sapling", "Acacia Tree Sapling"}, 2,  "",                                 {-4, 1, -4}, {4, 6, 4}},
+    {{"aspen_tree", "Aspen Tree"},    {"aspen_wood", "Aspen Wood Planks"},   {"aspen_leaves", "Aspen Leaves"},
+       {"aspen_sapling", "Aspen Tree Sapling"}, 3,    "",                                 {-2, 1, -2}, {2, 12, 2}},
   };
   return kinds;
 }
+// clang-format on
 
 // The lattice step on which a sapling's box is tested against protection.
 constexpr double kSaplingBoxInterval = 4;
@@ -82,12 +55,7 @@ NodeRow trunk(kel::EngineApi& api, const TreeKind& k) {
       wood_sounds(),
       {},
       {tiles({"default_" + n + "_top.png", "default_" + n + "_top.png", "default_" + n + ".png"}),
-       paramtype2("facedir"), not_ground_content(), with([&api](kel::ItemDef& d) {
-         d.on_place = [&api](kel::ItemStack& s, kel::Object* placer,
-                             kel::PointedThing pt) -> std::optional<kel::ItemStack> {
-           return kel::rotate_node(api, s, placer, pt);
-         };
-       })}};
+       paramtype2("facedir"), not_ground_content(), rotating_placement(api)}};
 }
 
 NodeRow planks(const TreeKind& k) {
@@ -190,92 +158,33 @@ std::vector<NodeRow> trees(kel::EngineApi& api) {
   return rows;
 }
 
-Field ore_tile(const std::string& mineral) {
+Field ore(const std::string& mineral) {
   return tile("default_stone.png^default_mineral_" + mineral + ".png");
 }
+Field block(const std::string& image) { return tile("default_" + image + ".png"); }
 
+// clang-format off
 std::vector<NodeRow> ores_and_blocks() {
+  const Sounds st = stone_sounds(), metal = metal_sounds();
+  const Field not_ground = not_ground_content(), light = paramtype_light();
   return {
-      {"stone_with_coal",
-       "Coal Ore",
-       {{"cracky", 3}},
-       stone_sounds(),
-       "default:coal_lump",
-       {ore_tile("coal")}},
-      {"coalblock",
-       "Coal Block",
-       {{"cracky", 3}},
-       stone_sounds(),
-       {},
-       {tile("default_coal_block.png"), not_ground_content()}},
-      {"stone_with_iron",
-       "Iron Ore",
-       {{"cracky", 2}},
-       stone_sounds(),
-       "default:iron_lump",
-       {ore_tile("iron")}},
-      {"steelblock",
-       "Steel Block",
-       {{"cracky", 1}, {"level", 2}},
-       metal_sounds(),
-       {},
-       {tile("default_steel_block.png"), not_ground_content()}},
-      {"stone_with_copper",
-       "Copper Ore",
-       {{"cracky", 2}},
-       stone_sounds(),
-       "default:copper_lump",
-       {ore_tile("copper")}},
-      {"copperblock",
-       "Copper Block",
-       {{"cracky", 1}, {"level", 2}},
-       metal_sounds(),
-       {},
-       {tile("default_copper_block.png"), not_ground_content()}},
-      {"bronzeblock",
-       "Bronze Block",
-       {{"cracky", 1}, {"level", 2}},
-       metal_sounds(),
-       {},
-       {tile("default_bronze_block.png"), not_ground_content()}},
-      {"stone_with_mese",
-       "Mese Ore",
-       {{"cracky", 1}},
-       stone_sounds(),
-       "default:mese_crystal",
-       {ore_tile("mese"), paramtype_light(), light_source(3)}},
-      {"mese",
-       "Mese Block",
-       {{"cracky", 1}, {"level", 2}},
-       stone_sounds(),
-       {},
-       {tile("default_mese_block.png"), paramtype_light(), light_source(5)}},
-      {"stone_with_gold",
-       "Gold Ore",
-       {{"cracky", 2}},
-       stone_sounds(),
-       "default:gold_lump",
-       {ore_tile("gold")}},
-      {"goldblock",
-       "Gold Block",
-       {{"cracky", 1}},
-       metal_sounds(),
-       {},
-       {tile("default_gold_block.png"), not_ground_content()}},
-      {"stone_with_diamond",
-       "Diamond Ore",
-       {{"cracky", 1}},
-       stone_sounds(),
-       "default:diamond",
-       {ore_tile("diamond")}},
-      {"diamondblock",
-       "Diamond Block",
-       {{"cracky", 1}, {"level", 3}},
-       stone_sounds(),
-       {},
-       {tile("default_diamond_block.png"), not_ground_content()}},
+    // name                  description      groups                         sounds drop                    fields
+    {"stone_with_coal",    "Coal Ore",      {{"cracky", 3}},               st,    "default:coal_lump",     {ore("coal")}},
+    {"coalblock",          "Coal Block",    {{"cracky", 3}},               st,    {},                      {block("coal_block"), not_ground}},
+    {"stone_with_iron",    "Iron Ore",      {{"cracky", 2}},               st,    "default:iron_lump",     {ore("iron")}},
+    {"steelblock",         "Steel Block",   {{"cracky", 1}, {"level", 2}}, metal, {},                      {block("steel_block"), not_ground}},
+    {"stone_with_copper",  "Copper Ore",    {{"cracky", 2}},               st,    "default:copper_lump",   {ore("copper")}},
+    {"copperblock",        "Copper Block",  {{"cracky", 1}, {"level", 2}}, metal, {},                      {block("copper_block"), not_ground}},
+    {"bronzeblock",        "Bronze Block",  {{"cracky", 1}, {"level", 2}}, metal, {},                      {block("bronze_block"), not_ground}},
+    {"stone_with_mese",    "Mese Ore",      {{"cracky", 1}},               st,    "default:mese_crystal",  {ore("mese"), light, light_source(3)}},
+    {"mese",               "Mese Block",    {{"cracky", 1}, {"level", 2}}, st,    {},                      {block("mese_block"), light, light_source(5)}},
+    {"stone_with_gold",    "Gold Ore",      {{"cracky", 2}},               st,    "default:gold_lump",     {ore("gold")}},
+    {"goldblock",          "Gold Block",    {{"cracky", 1}},               metal, {},                      {block("gold_block"), not_ground}},
+    {"stone_with_diamond", "Diamond Ore",   {{"cracky", 1}},               st,    "default:diamond",       {ore("diamond")}},
+    {"diamondblock",       "Diamond Block", {{"cracky", 1}, {"level", 3}}, st,    {},                      {block("diamond_block"), not_ground}},
   };
 }
+// clang-format on
 
 }  // namespace
 
