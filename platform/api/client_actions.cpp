@@ -20,7 +20,17 @@ struct PunchClock {
   std::map<std::string, double> last;
 };
 
-ActionResult refuse(std::string why) { return {false, std::move(why)}; }
+ActionResult refuse(std::string why) { return {false, std::move(why), std::nullopt}; }
+
+// The sound of the kind ("dig", "dug", "place", ...) from a node definition's sound table.
+void play_node_sound(EngineApi& api, const ItemDef* def, const std::string& kind,
+                     SoundParams params) {
+  if (!def) return;
+  const auto it = def->node.sounds.find(kind);
+  if (it == def->node.sounds.end()) return;
+  params.gain = it->second.gain;
+  api.sound_play(it->second.name, params);
+}
 
 // The mod that registered a definition, from its name; "??" for names without one.
 std::string mod_of(const std::string& name) {
@@ -127,9 +137,20 @@ ActionResult client_place(EngineApi& api, const std::string& name, const Pointed
   ItemStack stack = player->get_wielded_item();
   const auto hook = item_hook(api, stack.name, &ItemDef::on_place);
   if (!hook) return {};
+  const auto under_before = api.map.get_node_or_nil(pt.under);
+  const auto above_before = api.map.get_node_or_nil(pt.above);
   std::optional<ItemStack> result;
   run_hook(api, stack.name, [&] { result = hook(stack, player, pt); });
   if (result) write_back(api, name, *result);
+  // Placing writes into the pointed node when that can be built into, else beside it.
+  using Before = std::pair<NodePos, std::optional<Node>>;
+  for (const auto& [pos, before] :
+       {Before{pt.under, under_before}, Before{pt.above, above_before}}) {
+    const auto now = api.map.get_node_or_nil(pos);
+    if (!now || now == before) continue;
+    play_node_sound(api, api.items.get_node_def(now->name), "place", {.pos = pos.to_vec()});
+    break;
+  }
   return {};
 }
 
@@ -227,14 +248,13 @@ ActionResult client_dig(EngineApi& api, const std::string& name, NodePos pos) {
   // The wielded tool digs when it can; otherwise the hand does, when it can.
   const ItemStack wielded = player->get_wielded_item();
   const ItemDef* wdef = wielded.empty() ? nullptr : api.items.get(wielded.name);
-  bool diggable =
-      wdef && wdef->tool_capabilities && get_dig_params(groups, *wdef->tool_capabilities).diggable;
-  if (!diggable) {
+  DigParams dp;
+  if (wdef && wdef->tool_capabilities) dp = get_dig_params(groups, *wdef->tool_capabilities);
+  if (!dp.diggable) {
     const ItemDef* hand = api.items.get("");
-    diggable = hand && hand->tool_capabilities &&
-               get_dig_params(groups, *hand->tool_capabilities).diggable;
+    if (hand && hand->tool_capabilities) dp = get_dig_params(groups, *hand->tool_capabilities);
   }
-  if (!diggable)
+  if (!dp.diggable)
     return refuse(node->name + " can not be dug with " +
                   (wielded.empty() ? std::string("the hand") : wielded.name));
 
@@ -243,8 +263,12 @@ ActionResult client_dig(EngineApi& api, const std::string& name, NodePos pos) {
     hook = [&api](NodePos p, Node n, Object* digger) { api.node_dig(p, std::move(n), digger); };
   ActorScope actor(api, "player:" + name);
   api.stats.add("dig", name);
+  play_node_sound(api, def, "dig", {.to_player = name});
   run_hook(api, node->name, [&] { hook(pos, *node, player); });
-  return {};
+  if (api.map.get_node_or_nil(pos) == node)
+    return refuse(node->name + " at " + pos_to_string(pos) + " was not dug");
+  play_node_sound(api, def, "dug", {.pos = pos.to_vec()});
+  return {true, {}, dp.time};
 }
 
 ActionResult client_respawn(EngineApi& api, const std::string& name) {

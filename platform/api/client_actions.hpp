@@ -21,6 +21,8 @@ namespace kel {
 struct ActionResult {
   bool ok = true;
   std::string refusal;  // why the engine refused, when not ok
+  // A dig that took the node: the seconds digging took with the tool or hand that dug.
+  std::optional<double> dig_time;
 };
 
 // The pointed node `under` with the neighbouring cell on the side that faces the player's
@@ -31,7 +33,7 @@ PointedThing pointed_node_from(const Player& player, NodePos under);
 bool is_face_neighbour(NodePos under, NodePos above);
 
 // Right-click with the wielded item on a node: its on_place. The returned stack goes back
-// into the wielded slot.
+// into the wielded slot. A node that the placing wrote plays its "place" sound there.
 ActionResult client_place(EngineApi& api, const std::string& name, const PointedThing& pt);
 // Right-click on a node (as client_place), on an object (its right-click hook) or at
 // nothing (client_secondary_use).
@@ -51,6 +53,9 @@ ActionResult client_punch_node(EngineApi& api, const std::string& name, const Po
 ActionResult client_punch_object(EngineApi& api, const std::string& name, uint32_t object_id);
 // Digs the node at `pos` when the wielded tool's capabilities, or else the hand's, can dig
 // it (by the node's groups): the node definition's on_dig. A node nothing can dig stays.
+// The node's "dig" sound plays to the digger as the dig starts; a dig that took the node plays
+// its "dug" sound at the position and gives the dig time; one that left the node where it was
+// (a protected place, a node refusing the digger) is refused.
 ActionResult client_dig(EngineApi& api, const std::string& name, NodePos pos);
 // Brings a dead player back: full hit points and breath, at the spawn position, then the
 // respawn callbacks (which may move the player elsewhere).

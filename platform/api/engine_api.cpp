@@ -190,6 +190,12 @@ void EngineApi::show_formspec(const std::string& name, const std::string& formna
   if (is_connected(name)) out_->form(name, formname, text);
 }
 
+void EngineApi::sound_play(const std::string& name, const SoundParams& params) {
+  if (name.empty()) return;
+  if (!params.to_player.empty() && !is_connected(params.to_player)) return;
+  out_->sound(SoundEvent{name, params.gain, params.pos, params.to_player, params.max_hear_distance});
+}
+
 std::string EngineApi::colorize(std::string_view color, std::string_view text) {
   // The escape sequence a client turns into colour; kept readable on a plain console.
   return "\x1b(c@" + std::string(color) + ")" + std::string(text) + "\x1b(c@#ffffff)";
@@ -236,6 +242,12 @@ void EngineApi::step(double dtime) {
     run_callback(cb.mod, [&] { cb.fn(dtime); });
   objects.step(dtime, collision_world());
   update_move_stats();
+  // A hair of slack, so ten steps of 0.1 s make a second.
+  node_damage_timer_ += dtime;
+  while (node_damage_timer_ >= 1.0 - 1e-9) {
+    node_damage_timer_ -= 1.0;
+    apply_node_damage();
+  }
   map.step_timers(dtime, [this](NodePos pos, double elapsed) {
     const ItemDef* def = map.node_def_at(pos);
     if (!def || !def->on_timer) return false;

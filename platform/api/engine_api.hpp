@@ -33,6 +33,7 @@
 #include "platform/script/scheduler.hpp"
 #include "platform/script/settings.hpp"
 #include "platform/script/stats.hpp"
+#include "platform/world/climate.hpp"
 #include "platform/world/map.hpp"
 #include "platform/world/map_store.hpp"
 
@@ -84,6 +85,15 @@ struct PrivCheck {
 };
 
 class EngineApi;
+
+// How a sound plays: at a position (heard within max_hear_distance of it) or everywhere, to
+// one player or to everyone.
+struct SoundParams {
+  double gain = 1.0;
+  std::optional<Vec3> pos;
+  std::string to_player;  // empty: everyone
+  double max_hear_distance = 32;
+};
 
 // ---- server administration (engine_admin.cpp) ----
 // What an area emerge did with one block.
@@ -144,6 +154,8 @@ class EngineApi {
   // Processor clock in milliseconds; replaceable in tests.
   std::function<double()> processor_clock_ms = steady_clock_ms;
   CraftRegistry crafts;
+  // Heat and humidity of places.
+  Climate climate;
 
   void set_output(Output* out) { out_ = out ? out : &null_out_; }
   Output& output() { return *out_; }
@@ -309,6 +321,9 @@ class EngineApi {
   void chat_send_player(const std::string& name, std::string_view text);
   void chat_send_all(std::string_view text);
   void show_formspec(const std::string& name, const std::string& formname, std::string_view text);
+  // Plays a sound (to the Output); an empty name plays nothing, nor does a sound for a player
+  // who is not connected.
+  void sound_play(const std::string& name, const SoundParams& params = {});
   // A chat message typed by a player: the chat callbacks first, then ordinary chat.
   void handle_chat(const std::string& name, const std::string& message);
   static std::string colorize(std::string_view color, std::string_view text);
@@ -352,6 +367,8 @@ class EngineApi {
   void on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode);
   // Adds the distance each connected player moved since the last call to "move".
   void update_move_stats();
+  // Each second of game time: damage from the nodes a player stands in, and drowning.
+  void apply_node_damage();
 
   EngineConfig config_;
   std::unique_ptr<MapStore> map_store_;
@@ -361,6 +378,7 @@ class EngineApi {
   bool shutdown_requested_ = false;
   std::map<std::string, std::string> addresses_;
   std::map<std::string, Vec3> moved_from_;  // where the "move" statistics last saw a player
+  double node_damage_timer_ = 0;             // game time since the last node damage
   NullOutput null_out_;
   Output* out_ = &null_out_;
   std::vector<std::string> connected_;

@@ -69,7 +69,11 @@ void place_cmd(Session& s, std::string_view args) {
 
 void dig_cmd(Session& s, std::string_view args) {
   const auto w = expect_words(args, 1, 1);
-  check(client_dig(s.api, s.current_player(), node_pos(w[0])));
+  const NodePos pos = node_pos(w[0]);
+  const std::string name = s.api.map.get_node(pos).name;
+  const ActionResult r = client_dig(s.api, s.current_player(), pos);
+  check(r);
+  s.out.result("dug " + name + " in " + fmt_num(r.dig_time.value_or(0)) + " s");
 }
 
 void punch_cmd(Session& s, std::string_view args) {
@@ -156,7 +160,8 @@ void respawn_cmd(Session& s, std::string_view args) {
 void register_action_commands(CommandTable& table) {
   table.add({"place", "x,y,z [x,y,z]",
              "place against UNDER, on its face ABOVE (default: the player's side)", place_cmd});
-  table.add({"dig", "x,y,z", "dig a node with the wielded tool or the hand", dig_cmd});
+  table.add({"dig", "x,y,z", "dig a node with the wielded tool or the hand (shows the dig time)",
+             dig_cmd});
   table.add({"punch", "x,y,z|ID", "punch a node, or the object ID", punch_cmd});
   table.add({"rightclick", "x,y,z|ID", "right-click a node, or the object ID", rightclick_cmd});
   table.add({"use", "[x,y,z]", "use the wielded item, pointing at a node or at nothing", use_cmd});

@@ -61,6 +61,12 @@ void step_cmd(Session& s, std::string_view args) {
   if (remainder > 1e-9) s.api.step(remainder);
 }
 
+void sounds_cmd(Session& s, std::string_view args) {
+  const auto w = expect_words(args, 1, 1);
+  if (w[0] != "on" && w[0] != "off") throw UsageError();
+  s.out.show_sounds(w[0] == "on");
+}
+
 }  // namespace
 
 void register_session_commands(CommandTable& table) {
@@ -68,6 +74,8 @@ void register_session_commands(CommandTable& table) {
   table.add({"quit", "", "end the session", quit_cmd});
   table.add({"setting", "KEY [VALUE]", "show a setting, or set it to VALUE", setting_cmd});
   table.add({"step", "SECONDS", "advance game time in steps of at most 0.1 s", step_cmd});
+  table.add(
+      {"sounds", "on|off", "show the sounds the game plays, or stop showing them", sounds_cmd});
 }
 
 }  // namespace kel::console

@@ -76,6 +76,20 @@ void node_cmd(Session& s, std::string_view args) {
                " param1=" + std::to_string(n->param1) + " param2=" + std::to_string(n->param2));
 }
 
+void light_cmd(Session& s, std::string_view args) {
+  const auto w = expect_words(args, 1, 2);
+  const NodePos p = node_pos(w[0]);
+  std::optional<double> time_of_day;
+  if (w.size() == 2) {
+    time_of_day = parse_number(w[1]);
+    if (!time_of_day || *time_of_day < 0 || *time_of_day > 1)
+      throw CommandError("TIMEOFDAY must be a number from 0 to 1 (0.5 is noon)");
+  }
+  const auto light = s.api.map.get_node_light(p, time_of_day);
+  s.out.result("light " + pos_to_string(p) + ": " +
+               (light ? std::to_string(*light) : std::string("ignore")));
+}
+
 void setnode_cmd(Session& s, std::string_view args) {
   const auto w = expect_words(args, 2, 3);
   const NodePos p = node_pos(w[0]);
@@ -178,6 +192,8 @@ void pos_cmd(Session& s, std::string_view args) {
 void register_world_commands(CommandTable& table) {
   table.add({"node", "x,y,z", "show the node at a position (ignore: not loaded)", node_cmd});
   table.add({"setnode", "x,y,z NAME [PARAM2]", "write a node (its hooks run)", setnode_cmd});
+  table.add({"light", "x,y,z [TIMEOFDAY]",
+             "show the light at a position, now or at a time of day (0.5 noon)", light_cmd});
   table.add({"meta", "x,y,z", "show the metadata of a node: fields and inventory", meta_cmd});
   table.add({"objects", "[RADIUS]", "list the objects (within RADIUS of the current player), by id",
              objects_cmd});

@@ -50,6 +50,14 @@ void ConsolePrinter::form(std::string_view player, std::string_view formname,
 
 void ConsolePrinter::print(std::string_view text) { emit("print: ", text); }
 
+void ConsolePrinter::sound(const SoundEvent& event) {
+  if (!show_sounds_) return;
+  const std::string to = event.to_player.empty() ? std::string("*") : event.to_player;
+  std::string text = event.name + " gain=" + fmt_num(event.gain);
+  if (event.pos) text += " at " + pos_to_string(*event.pos);
+  emit("sound(" + to + "): ", text);
+}
+
 void ConsolePrinter::log(LogLevel level, std::string_view text) {
   if (level == LogLevel::none) {
     emit("log: ", text);

@@ -23,6 +23,10 @@ class ConsolePrinter final : public Output {
   void chat_all(std::string_view text) override;
   void form(std::string_view player, std::string_view formname, std::string_view text) override;
   void print(std::string_view text) override;
+  // "sound(NAME|*): SOUNDNAME gain=G [at (x,y,z)]", only while sounds are shown.
+  void sound(const SoundEvent& event) override;
+  void show_sounds(bool on) { show_sounds_ = on; }
+  bool showing_sounds() const { return show_sounds_; }
 
   void log(LogLevel level, std::string_view text);
   // A driver command's result.
@@ -34,6 +38,7 @@ class ConsolePrinter final : public Output {
   void emit(std::string_view prefix, std::string_view text);
 
   std::ostream& out_;
+  bool show_sounds_ = false;
 };
 
 }  // namespace kel::console

@@ -127,6 +127,9 @@ struct NodeFields {
   // Node level of a leveled node: absent = not leveled; a value (0 counts) = the default level.
   std::optional<int> leveled;
   std::optional<int> place_param2;
+  // What the node becomes when it melts or freezes (the freeze-melt step); "" = nothing.
+  std::string melt;
+  std::string freeze;
   Drop drop;
   std::map<std::string, SimpleSound> sounds;  // "footstep", "dig", "dug", "place", ...
 };

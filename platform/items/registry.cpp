@@ -216,4 +216,9 @@ std::vector<content_t> ItemRegistry::content_ids_for(const std::vector<std::stri
   return out;
 }
 
+int ItemRegistry::raillike_group(const std::string& name) {
+  const int next = static_cast<int>(raillike_groups_.size()) + 1;
+  return raillike_groups_.try_emplace(name, next).first->second;
+}
+
 }  // namespace kel

@@ -88,6 +88,10 @@ class ItemRegistry {
   // selects every registered node in the group(s). Unknown names still get an id.
   std::vector<content_t> content_ids_for(const std::vector<std::string>& names) const;
 
+  // The rail connection group of a rail kind's name: rails of one group connect to each other.
+  // Numbers from 1 in order of first use, the same for a name every time.
+  int raillike_group(const std::string& name);
+
  private:
   const ItemDef& store(ItemDef def);
   void refresh_features(const std::string& name);
@@ -96,6 +100,7 @@ class ItemRegistry {
   std::unordered_map<std::string, std::unique_ptr<ItemDef>> defs_;
   std::vector<std::string> order_;
   std::unordered_map<std::string, std::string> aliases_;
+  std::unordered_map<std::string, int> raillike_groups_;
 
   mutable std::unordered_map<std::string, content_t> ids_;
   mutable std::unordered_map<std::string, content_t> write_ids_;  // alias-resolved cache

@@ -425,9 +425,14 @@ bool NodeTimerRef::is_started() const { return map_->timer_is_started(pos_); }
 // --- Map: levels ---------------------------------------------------------------------------------
 
 namespace {
+// A liquid source has a flowing form; a granular node (sand, dirt: liquidtype "source" without
+// one) is leveled, not liquid.
+bool is_liquid_source(const ItemDef& d) {
+  return d.node.liquidtype == "source" && !d.node.liquid_alternative_flowing.empty();
+}
 bool is_liquid(const ItemDef& d) {
   return d.node.paramtype2 == "flowingliquid" || d.node.liquidtype == "flowing" ||
-         d.node.liquidtype == "source";
+         is_liquid_source(d);
 }
 bool is_leveled(const ItemDef& d) {
   return d.node.leveled.has_value() || d.node.paramtype2 == "leveled";
@@ -438,6 +443,9 @@ int leveled_max(const ItemDef& d) {
       it != d.extra.end() && it->second.is_number_integer()) {
     return std::clamp(it->second.get<int>(), 0, LEVELED_MAX);
   }
+  // A granular node is full at its own level: what lands on it goes on top, not into it.
+  if (d.node.liquidtype == "source" && !is_liquid_source(d) && d.node.leveled.value_or(0) > 0)
+    return std::min(*d.node.leveled, LEVELED_MAX);
   return LEVELED_MAX;
 }
 }  // namespace
@@ -456,7 +464,7 @@ int Map::get_node_level(NodePos p) const {
   const MapNode n = get_raw(p);
   const ItemDef* d = reg_.node_def(n.content);
   if (!d) return 0;
-  if (d->node.liquidtype == "source") return LIQUID_LEVEL_SOURCE;
+  if (is_liquid_source(*d)) return LIQUID_LEVEL_SOURCE;
   if (d->node.paramtype2 == "flowingliquid" || d->node.liquidtype == "flowing") {
     return n.param2 & LIQUID_LEVEL_MASK;
   }

@@ -203,8 +203,10 @@ class Map {
   // --- node levels -----------------------------------------------------------------------------
   // Levels:
   //   max level: flowing liquids LIQUID_LEVEL_MAX (7); leveled nodes (definition `leveled` set,
-  //   or paramtype2 "leveled") LEVELED_MAX (127); others 0.
-  //   level: a liquid source 8; a flowing liquid param2 & 7; a leveled node param2 & 0x7F when
+  //   or paramtype2 "leveled") LEVELED_MAX (127), but a granular node its own `leveled` value;
+  //   others 0.
+  //   level: a liquid source (liquidtype "source" with a flowing alternative; granular nodes
+  //   without one are leveled nodes) 8; a flowing liquid param2 & 7; a leveled node param2 & 0x7F when
   //   that is not 0, else its definition's `leveled` value (at most 127); others 0.
   //   set: a leveled node's level is clamped to 0..127, param2's high bit is kept and the part
   //   that did not fit is returned (negative below 0); liquids turn into their source (level 8
@@ -215,6 +217,12 @@ class Map {
   int get_node_level(NodePos p) const;
   int set_node_level(NodePos p, int level);  // returns the rest
   int add_node_level(NodePos p, int add);    // returns the overflow (0 = all added)
+
+  // --- freeze and melt -------------------------------------------------------------------------
+  // The freeze-melt step: direction < 0 writes the node's `freeze` target, > 0 its `melt` target
+  // (a node write). param2 is kept when both kinds read it the same way (equal paramtype2), else
+  // 0. False when there is no target or the write failed.
+  bool freeze_melt(NodePos p, int direction);
 
   // --- searches --------------------------------------------------------------------------------
   struct AreaResult {

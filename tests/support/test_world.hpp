@@ -36,6 +36,8 @@ class RecordingOutput final : public Output {
     forms.push_back({std::string(player), std::string(formname), std::string(text)});
   }
   void print(std::string_view text) override { prints.emplace_back(text); }
+  std::vector<SoundEvent> sounds;
+  void sound(const SoundEvent& event) override { sounds.push_back(event); }
 };
 
 struct LogLine {
