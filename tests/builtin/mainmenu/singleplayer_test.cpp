@@ -99,11 +99,11 @@ TEST(CreateWorld, MakesTheWorldWithItsSeedAndGeneratorAndSelectsIt) {
   EXPECT_EQ(m.host->form_count(), count);
   m.type("te_world_name", "0 new");
   m.type("te_seed", "1234");
-  m.state().choose("dd_mapgen", "indev");
+  m.state().choose("dd_mapgen", "v6");
   m.click("world_create_confirm");
   EXPECT_TRUE(m.has("sp_worlds"));
   EXPECT_EQ(m.setting("fixed_map_seed"), "1234");
-  EXPECT_EQ(m.setting("mg_name"), "indev");
+  EXPECT_EQ(m.setting("mg_name"), "v6");
   EXPECT_EQ(m.setting("main_menu_last_game_idx"), "1");
   EXPECT_EQ(m.setting("mainmenu_last_selected_world"), "1");  // "0 new" sorts first
   EXPECT_EQ(m.list("sp_worlds"), (std::vector<std::string>{"0 new [a]", "2 alpha [a]"}));
@@ -111,7 +111,7 @@ TEST(CreateWorld, MakesTheWorldWithItsSeedAndGeneratorAndSelectsIt) {
   const auto meta = kel::read_world_meta(m.home() / "worlds" / "0 new");
   ASSERT_TRUE(meta);
   EXPECT_EQ(meta->gameid(), "a");
-  EXPECT_EQ(meta->mg_name(), "indev");
+  EXPECT_EQ(meta->mg_name(), "v6");
   EXPECT_EQ(meta->seed(), 1234u);
   EXPECT_FALSE(m.host->start_requested());  // Enter or Create never plays
 }
