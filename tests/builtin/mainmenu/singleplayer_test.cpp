@@ -85,13 +85,13 @@ TEST(Singleplayer, WithoutGamesThereIsNoPlayNewOrConfigure) {
 }
 
 TEST(CreateWorld, MakesTheWorldWithItsSeedAndGeneratorAndSelectsIt) {
-  auto m = interleaved({{"fixed_map_seed", "old"}, {"mg_name", "v6"}});
+  auto m = interleaved({{"fixed_map_seed", "old"}, {"mg_name", "flat"}});
   add_worlds(m);
   m.start();
   m.click("world_create");
   ASSERT_TRUE(m.has("te_world_name"));
   EXPECT_EQ(m.form().find<kel::forms::Field>("te_seed")->value, "old");
-  EXPECT_EQ(m.form().find<kel::forms::Dropdown>("dd_mapgen")->selected, 2);  // v6
+  EXPECT_EQ(m.form().find<kel::forms::Dropdown>("dd_mapgen")->selected, 2);  // flat
   EXPECT_EQ(m.list("games"), (std::vector<std::string>{"Game a", "Game b", "Default"}));
   m.select("games", 1);  // a click in the game list keeps the dialog without a redraw
   const auto count = m.host->form_count();
