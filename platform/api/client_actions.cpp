@@ -276,7 +276,7 @@ ActionResult client_respawn(EngineApi& api, const std::string& name) {
   if (!player) return refuse(name + " is not connected");
   if (!player->is_dead()) return refuse(name + " is not dead");
   player->respawn();
-  player->set_pos(EngineApi::spawn_pos);
+  player->set_pos(api.spawn_pos());
   for (const auto& cb : api.on_respawnplayer.snapshot())
     api.run_callback(cb.mod, [&] { cb.fn(name); });
   api.objects.flush_removed();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include "platform/api/engine_api.hpp"
 #include "platform/core/text.hpp"
@@ -56,15 +57,25 @@ struct EmergeJob {
   NodePos next;
   int64_t remaining;
   EmergeCallback callback;
-  std::string origin;  // the mod whose call started it, for its callback's errors
+  std::string origin;           // the mod whose call started it, for its callback's errors
+  std::set<NodePos> generated;  // made (and stored) by this job along with an earlier block
 };
 
-EmergeAction emerge_one(EngineApi& api, NodePos bp) {
+EmergeAction emerge_one(EngineApi& api, EmergeJob& job, NodePos bp) {
   if (api.map.is_block_loaded(bp)) return EmergeAction::from_memory;
   try {
+    // A block made along with an earlier one is stored already; it need not come in again.
+    if (job.generated.erase(bp)) return EmergeAction::generated;
     const bool stored = api.map.store() && api.map.store()->has_block(bp);
+    api.take_generated_blocks();
     if (!api.map.emerge_block(bp)) return EmergeAction::errored;
-    // Kept only where the step would load it anyway.
+    const std::vector<NodePos> made = api.take_generated_blocks();
+    // Kept only where the step would load them anyway.
+    for (const NodePos& p : made) {
+      if (p == bp || near_a_player(api, p)) continue;
+      api.map.unload_block(p, true);
+      if (job.range.contains(p)) job.generated.insert(p);
+    }
     if (!near_a_player(api, bp)) api.map.unload_block(bp, true);
     return stored ? EmergeAction::from_disk : EmergeAction::generated;
   } catch (const std::exception& e) {
@@ -84,7 +95,7 @@ void run_emerge(EngineApi& api, const std::shared_ptr<EmergeJob>& job) {
         ++job->next.x;
       }
     }
-    const EmergeAction action = emerge_one(api, bp);
+    const EmergeAction action = emerge_one(api, *job, bp);
     --job->remaining;
     if (job->callback)
       api.run_callback(job->origin, [&] { job->callback(bp, action, job->remaining); });

@@ -149,7 +149,7 @@ JoinResult EngineApi::join_player(const std::string& name, const std::string& pa
     }
   }
 
-  Player* player = objects.add_player(name, spawn_pos);
+  Player* player = objects.add_player(name, spawn_pos());
   if (!player) return {false, "A player called " + name + " is already connected."};
   load_player_state(*player);
   moved_from_[name] = player->get_pos();

@@ -21,6 +21,7 @@
 #include "platform/api/slot.hpp"
 #include "platform/items/craft.hpp"
 #include "platform/items/registry.hpp"
+#include "platform/mapgen/mapgen.hpp"
 #include "platform/objects/object_manager.hpp"
 #include "platform/script/bans.hpp"
 #include "platform/script/callbacks.hpp"
@@ -149,6 +150,10 @@ class EngineApi {
   BanList bans;
   RollbackJournal rollback;
   StatCounters stats;
+  // The map generator: ore, biome and decoration registration, the chunk-generated callbacks,
+  // heat and humidity, the world's generator parameters. It makes chunks only after
+  // enable_map_generation.
+  mapgen::Mapgen mapgen{items, settings, log};
   // Wall clock in whole seconds since the epoch; replaceable in tests.
   std::function<int64_t()> time_now;
   // Processor clock in milliseconds; replaceable in tests.
@@ -250,9 +255,19 @@ class EngineApi {
   // outside a player's action. Set with ActorScope.
   std::string rollback_actor;
 
+  // ---- map generation (engine_mapgen.cpp) ----
+  // Opens the world's generator parameters from world.mt (a new world takes "mg_name" from
+  // the setting, its seed from the engine's seed or at random, and keeps both), and from then
+  // on a block that was never stored is generated with its whole chunk. Raises
+  // std::runtime_error when world.mt names an unknown generator or cannot be written.
+  void enable_map_generation();
+  // The blocks chunk generation put into the map since the last call.
+  std::vector<NodePos> take_generated_blocks() { return std::exchange(generated_blocks_, {}); }
+
   // ---- world objects ----
-  // Where a new player joins and a respawned one comes back (no map generator gives one yet).
-  static constexpr Vec3 spawn_pos{0, 0.5, 0};
+  // Where a new player joins and a respawned one comes back: standing on the ground near the
+  // origin when the map is generated, else (0, 0.5, 0).
+  Vec3 spawn_pos();
   Player* get_player_by_name(const std::string& name) const {
     return objects.get_player_by_name(name);
   }
@@ -364,6 +379,10 @@ class EngineApi {
   void load_player_state(Player& player);
   void save_player_state(const Player& player);
   void activate_blocks_around_players();
+  // Generates the chunk of a missing block and puts its blocks that are neither loaded nor
+  // stored into the map, then runs the chunk-generated callbacks.
+  void generate_chunk_of(NodePos bp);
+  std::optional<Vec3> find_spawn_pos();
   void on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode);
   // Adds the distance each connected player moved since the last call to "move".
   void update_move_stats();
@@ -382,6 +401,10 @@ class EngineApi {
   NullOutput null_out_;
   Output* out_ = &null_out_;
   std::vector<std::string> connected_;
+  std::optional<Vec3> spawn_;
+  // Blocks put into the map by chunk generation, for the area emerge (which unloads those
+  // away from players).
+  std::vector<NodePos> generated_blocks_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> tables_;
 };
 

@@ -16,6 +16,9 @@ void register_action_commands(CommandTable& table);
 // .node, .setnode, .meta, .objects, .give, .inv, .pos
 void register_world_commands(CommandTable& table);
 
+// .map
+void register_map_commands(CommandTable& table);
+
 // Every topic above.
 void register_driver_commands(CommandTable& table);
 

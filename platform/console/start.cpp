@@ -58,6 +58,8 @@ bool run_game(const GameRun& run, const LineSource& input, ConsolePrinter& print
       run.log_level);
 
   builtin::init(api);
+  // Before the mods load: the base world registers by the world's generator.
+  api.enable_map_generation();
 
   // The game's mods: each loads after the mods it depends on. A mod kept out of real games
   // loads when the setting "load_mod_<name>" is true.

@@ -11,11 +11,8 @@ namespace kel::menu {
 
 namespace {
 
-// The generators the map generation reads "mg_name" for; the first is the default.
-const std::vector<std::string>& mapgen_names() {
-  static const std::vector<std::string> names{"v7", "v6", "indev", "flat", "layered"};
-  return names;
-}
+// The map generators a world can be made with; the first is the default.
+const std::vector<std::string>& mapgen_names() { return mapgen::generator_names(); }
 
 std::vector<std::filesystem::path> real_folders(const std::filesystem::path& dir) {
   std::vector<std::filesystem::path> out;

@@ -68,12 +68,30 @@ MapBlock* Map::emerge_block(NodePos bp) {
       b->modified = false;
     }
   }
+  if (!b && on_block_missing) {
+    const auto fn = on_block_missing;
+    fn(bp);
+    if (MapBlock* made = cached_block(bp)) return made;
+  }
   if (!b) {
     b = std::make_unique<MapBlock>(bp);
     if (generator_) generator_(*b);
     b->modified = true;
   }
   MapBlock* raw = insert_block(std::move(b));
+  if (on_block_loaded) {
+    const auto fn = on_block_loaded;
+    fn(*raw);
+  }
+  return get_block(bp);
+}
+
+MapBlock* Map::add_block(std::unique_ptr<MapBlock> block) {
+  const NodePos bp = block->pos();
+  if (MapBlock* b = cached_block(bp)) return b;
+  if (!block_in_limits(bp)) return nullptr;
+  block->modified = true;
+  MapBlock* raw = insert_block(std::move(block));
   if (on_block_loaded) {
     const auto fn = on_block_loaded;
     fn(*raw);

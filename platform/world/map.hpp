@@ -98,6 +98,14 @@ class Map {
   // Fills a new block (all air on entry) that is neither loaded nor stored.
   using Generator = std::function<void(MapBlock& block)>;
   void set_generator(Generator g) { generator_ = std::move(g); }
+  // Called for a block that is neither loaded nor stored, before the per-block generator: it
+  // may bring in that block and others around it with add_block (a map generator making a
+  // whole chunk). When the block is still missing afterwards, the per-block generator runs.
+  std::function<void(NodePos bp)> on_block_missing;
+  // Puts a block that is not loaded into memory (marked modified, so it gets saved) and runs
+  // on_block_loaded; a loaded block of that position is kept instead. Returns the block in
+  // memory, or nullptr outside the map limits.
+  MapBlock* add_block(std::unique_ptr<MapBlock> block);
   // Blocks are loaded from and saved to the store when one is set (not owned).
   void set_store(MapStore* store) { store_ = store; }
   MapStore* store() const { return store_; }

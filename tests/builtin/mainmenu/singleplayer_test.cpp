@@ -85,13 +85,13 @@ TEST(Singleplayer, WithoutGamesThereIsNoPlayNewOrConfigure) {
 }
 
 TEST(CreateWorld, MakesTheWorldWithItsSeedAndGeneratorAndSelectsIt) {
-  auto m = interleaved({{"fixed_map_seed", "old"}, {"mg_name", "v6"}});
+  auto m = interleaved({{"fixed_map_seed", "old"}, {"mg_name", "flat"}});
   add_worlds(m);
   m.start();
   m.click("world_create");
   ASSERT_TRUE(m.has("te_world_name"));
   EXPECT_EQ(m.form().find<kel::forms::Field>("te_seed")->value, "old");
-  EXPECT_EQ(m.form().find<kel::forms::Dropdown>("dd_mapgen")->selected, 2);  // v6
+  EXPECT_EQ(m.form().find<kel::forms::Dropdown>("dd_mapgen")->selected, 2);  // flat
   EXPECT_EQ(m.list("games"), (std::vector<std::string>{"Game a", "Game b", "Default"}));
   m.select("games", 1);  // a click in the game list keeps the dialog without a redraw
   const auto count = m.host->form_count();
@@ -99,11 +99,11 @@ TEST(CreateWorld, MakesTheWorldWithItsSeedAndGeneratorAndSelectsIt) {
   EXPECT_EQ(m.host->form_count(), count);
   m.type("te_world_name", "0 new");
   m.type("te_seed", "1234");
-  m.state().choose("dd_mapgen", "indev");
+  m.state().choose("dd_mapgen", "v6");
   m.click("world_create_confirm");
   EXPECT_TRUE(m.has("sp_worlds"));
   EXPECT_EQ(m.setting("fixed_map_seed"), "1234");
-  EXPECT_EQ(m.setting("mg_name"), "indev");
+  EXPECT_EQ(m.setting("mg_name"), "v6");
   EXPECT_EQ(m.setting("main_menu_last_game_idx"), "1");
   EXPECT_EQ(m.setting("mainmenu_last_selected_world"), "1");  // "0 new" sorts first
   EXPECT_EQ(m.list("sp_worlds"), (std::vector<std::string>{"0 new [a]", "2 alpha [a]"}));
@@ -111,7 +111,7 @@ TEST(CreateWorld, MakesTheWorldWithItsSeedAndGeneratorAndSelectsIt) {
   const auto meta = kel::read_world_meta(m.home() / "worlds" / "0 new");
   ASSERT_TRUE(meta);
   EXPECT_EQ(meta->gameid(), "a");
-  EXPECT_EQ(meta->mg_name(), "indev");
+  EXPECT_EQ(meta->mg_name(), "v6");
   EXPECT_EQ(meta->seed(), 1234u);
   EXPECT_FALSE(m.host->start_requested());  // Enter or Create never plays
 }

@@ -1,0 +1,38 @@
+#pragma once
+// Heat and humidity as functions of the horizontal position, from two seeded noises (about 0
+// to 100). The biome choice, the engine's heat and humidity queries and the weather all read
+// these, so they agree; a test can force one climate everywhere.
+#include <cstdint>
+#include <optional>
+
+#include "platform/mapgen/noise.hpp"
+
+namespace kel::mapgen {
+
+struct ClimatePoint {
+  double heat = 50;
+  double humidity = 50;
+};
+
+class Climate {
+ public:
+  void set_seed(uint64_t world_seed) { seed_ = world_seed; }
+  ClimatePoint at(double x, double z) const {
+    if (override_) return *override_;
+    return {noise2d(heat_noise, x, z, seed_), noise2d(humidity_noise, x, z, seed_)};
+  }
+  double heat(double x, double z) const { return at(x, z).heat; }
+  double humidity(double x, double z) const { return at(x, z).humidity; }
+  // For tests: one climate everywhere (nothing: the noises again).
+  void set_override(std::optional<ClimatePoint> point) { override_ = point; }
+  const std::optional<ClimatePoint>& override_point() const { return override_; }
+
+  NoiseParams heat_noise{50, 50, {1000, 1000, 1000}, 5349, 3, 0.5, 2.0};
+  NoiseParams humidity_noise{50, 50, {1000, 1000, 1000}, 842, 3, 0.5, 2.0};
+
+ private:
+  uint64_t seed_ = 0;
+  std::optional<ClimatePoint> override_;
+};
+
+}  // namespace kel::mapgen

@@ -1,0 +1,297 @@
+#include "platform/mapgen/generate.hpp"
+
+#include <algorithm>
+
+#include "platform/mapgen/hash_random.hpp"
+
+namespace kel::mapgen {
+
+ColumnGrid::ColumnGrid(const Landscape& land, NodePos minp, int32_t margin)
+    : land_(land),
+      x0_(minp.x - margin),
+      z0_(minp.z - margin),
+      width_(kChunkEdge + 2 * margin),
+      columns_(size_t(width_) * size_t(width_)),
+      known_(size_t(width_) * size_t(width_), 0) {}
+
+const Column& ColumnGrid::get(int32_t x, int32_t z) {
+  const int32_t i = x - x0_, k = z - z0_;
+  if (i < 0 || k < 0 || i >= width_ || k >= width_) {
+    scratch_ = land_.column(x, z);
+    return scratch_;
+  }
+  const size_t at = size_t(k) * size_t(width_) + size_t(i);
+  if (!known_[at]) {
+    columns_[at] = land_.column(x, z);
+    known_[at] = 1;
+  }
+  return columns_[at];
+}
+
+namespace {
+
+int32_t decoration_margin(const GenContext& ctx) {
+  int32_t m = 1;  // neighbour tests look one column aside
+  for (const auto* list : {&ctx.land.own_decorations(), &ctx.decorations})
+    for (const ResolvedDecoration& d : *list) m = std::max(m, d.reach() + 1);
+  return m;
+}
+
+void lay_landscape_and_dust(const GenContext& ctx, ChunkData& data, ColumnGrid& columns) {
+  const int32_t y0 = data.minp.y, y1 = data.maxp.y;
+  for (int32_t z = data.minp.z; z <= data.maxp.z; ++z) {
+    for (int32_t x = data.minp.x; x <= data.maxp.x; ++x) {
+      const Column& c = columns.get(x, z);
+      MapNode* col = data.column(x, z);
+      ctx.land.fill(c, y0, y1, col);
+      const int32_t dy = c.height + 1;
+      if (c.dust != CONTENT_IGNORE && dy >= y0 && dy <= y1 && col[dy - y0].content == CONTENT_AIR)
+        col[dy - y0] = MapNode{c.dust, 0, 0};
+    }
+  }
+}
+
+}  // namespace
+
+int32_t column_margin(const GenContext& ctx) { return decoration_margin(ctx); }
+
+void generate_nodes(const GenContext& ctx, ChunkData& data, ColumnGrid& columns) {
+  lay_landscape_and_dust(ctx, data, columns);
+  place_ores(ctx, data);
+  place_decorations(ctx, data, columns);
+}
+
+std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, const ChunkData& data,
+                                                   ColumnGrid& columns) {
+  std::vector<std::unique_ptr<MapBlock>> blocks;
+  const NodePos first{data.minp.x / BLOCK_SIZE, data.minp.y / BLOCK_SIZE, data.minp.z / BLOCK_SIZE};
+  // Cover above the chunk's top comes from the landscape (the chunk above is not made yet).
+  std::vector<uint8_t> covered_above(size_t(kChunkEdge) * kChunkEdge);
+  for (int32_t z = 0; z < kChunkEdge; ++z)
+    for (int32_t x = 0; x < kChunkEdge; ++x) {
+      const Column& c = columns.get(data.minp.x + x, data.minp.z + z);
+      const content_t above = ctx.land.node_at(c, data.maxp.y + 1);
+      covered_above[size_t(z) * kChunkEdge + size_t(x)] =
+          !ctx.items.features(above).sunlight_propagates;
+    }
+  for (int32_t bx = 0; bx < kChunkBlocks; ++bx) {
+    for (int32_t by = 0; by < kChunkBlocks; ++by) {
+      for (int32_t bz = 0; bz < kChunkBlocks; ++bz) {
+        const NodePos bp = first + NodePos{bx, by, bz};
+        if (!block_in_limits(bp)) continue;
+        auto block = std::make_unique<MapBlock>(bp);
+        auto& nodes = block->nodes();
+        bool underground = true;
+        for (int32_t lz = 0; lz < BLOCK_SIZE; ++lz) {
+          for (int32_t lx = 0; lx < BLOCK_SIZE; ++lx) {
+            const int32_t cx = bx * BLOCK_SIZE + lx, cz = bz * BLOCK_SIZE + lz;
+            const MapNode* src = &data.nodes[(size_t(cz) * kChunkEdge + size_t(cx)) * kChunkEdge +
+                                             size_t(by * BLOCK_SIZE)];
+            for (int32_t ly = 0; ly < BLOCK_SIZE; ++ly)
+              nodes[size_t((lz << 8) | (ly << 4) | lx)] = src[ly];
+            if (underground) {
+              const bool cover =
+                  by + 1 < kChunkBlocks
+                      ? !ctx.items.features(src[BLOCK_SIZE].content).sunlight_propagates
+                      : covered_above[size_t(cz) * kChunkEdge + size_t(cx)] != 0;
+              underground = cover;
+            }
+          }
+        }
+        block->underground = underground;
+        block->modified = true;
+        blocks.push_back(std::move(block));
+      }
+    }
+  }
+  return blocks;
+}
+
+GeneratedChunk generate_chunk(const GenContext& ctx, NodePos chunk) {
+  ChunkData data(chunk);
+  ColumnGrid columns(ctx.land, data.minp, column_margin(ctx));
+  generate_nodes(ctx, data, columns);
+  GeneratedChunk out;
+  out.chunk = chunk;
+  out.minp = data.minp;
+  out.maxp = data.maxp;
+  out.blockseed = hash_seed(ctx.seed, {3, chunk.x, chunk.y, chunk.z});
+  out.blocks = make_blocks(ctx, data, columns);
+  return out;
+}
+
+// ---- ores ----
+
+void place_ores(const GenContext& ctx, ChunkData& data) {
+  const NodePos chunk = chunk_of_node(data.minp);
+  for (const ResolvedOre& ore : ctx.ores) {
+    for (size_t r = 0; r < ore.ranges.size(); ++r) {
+      const int32_t ylo = std::max(ore.ranges[r].lo, data.minp.y);
+      const int32_t yhi = std::min(ore.ranges[r].hi, data.maxp.y);
+      if (ylo > yhi) continue;
+      MapRandom rng(
+          hash_seed(ctx.seed, {1, int64_t(ore.index), int64_t(r), chunk.x, chunk.y, chunk.z}));
+      const double volume = double(kChunkEdge) * kChunkEdge * (yhi - ylo + 1);
+      const double expected = volume / ore.scarcity;
+      int64_t clusters = int64_t(expected);
+      if (rng.fraction() < expected - double(clusters)) ++clusters;
+      const int32_t cs = ore.size;
+      // The cluster's cube lies inside the chunk (and inside the heights when they leave room).
+      const int32_t oy_hi = std::max(ylo, yhi - cs + 1);
+      const double chance = double(ore.num_ores) / (double(cs) * cs * cs);
+      const double radius = cs / 2.0;
+      for (int64_t k = 0; k < clusters; ++k) {
+        const int32_t ox = rng.range(data.minp.x, data.maxp.x - cs + 1);
+        const int32_t oy = rng.range(ylo, oy_hi);
+        const int32_t oz = rng.range(data.minp.z, data.maxp.z - cs + 1);
+        if (!ore.blob && ore.noise && noise3d(*ore.noise, ox, oy, oz, ctx.seed) < ore.threshold)
+          continue;
+        for (int32_t dz = 0; dz < cs; ++dz) {
+          for (int32_t dy = 0; dy < cs; ++dy) {
+            const int32_t y = oy + dy;
+            const bool in_range = y <= yhi;
+            for (int32_t dx = 0; dx < cs; ++dx) {
+              // Scatter draws for every cell, so a cluster's shape does not depend on what
+              // lies around it.
+              if (!ore.blob && rng.fraction() >= chance) continue;
+              if (!in_range) continue;
+              MapNode& n = data.at(ox + dx, y, oz + dz);
+              if (!ore.replaces(n.content)) continue;
+              if (ore.blob) {
+                const double fx = (dx + 0.5 - radius) / radius, fy = (dy + 0.5 - radius) / radius,
+                             fz = (dz + 0.5 - radius) / radius;
+                const double value =
+                    ore.noise ? noise3d(*ore.noise, ox + dx, y, oz + dz, ctx.seed) : 1.0;
+                if (value - (fx * fx + fy * fy + fz * fz) <= ore.threshold) continue;
+              }
+              n.content = ore.ore.content;
+              if (ore.set_param2) n.param2 = ore.ore.param2;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// ---- decorations ----
+
+namespace {
+
+void place_simple(const GenContext& ctx, ChunkData& data, ColumnGrid& columns,
+                  const ResolvedDecoration& d, int32_t px, int32_t pz, const Column& c,
+                  MapRandom& rng) {
+  const int32_t gy = c.height;
+  if (c.dust != CONTENT_IGNORE || ctx.land.node_at(c, gy + 1) != CONTENT_AIR) return;
+  if (d.spawn_by != CONTENT_IGNORE && d.num_spawn_by >= 0) {
+    int found = 0;
+    for (int32_t dz = -1; dz <= 1; ++dz)
+      for (int32_t dx = -1; dx <= 1; ++dx) {
+        if (dx == 0 && dz == 0) continue;
+        const Column& n = columns.get(px + dx, pz + dz);
+        for (const int32_t y : {gy, gy + 1})
+          if (ctx.land.node_at(n, y) == d.spawn_by) ++found;
+      }
+    if (found < d.num_spawn_by) return;
+  }
+  const int32_t height = d.height_max > d.height ? rng.range(d.height, d.height_max) : d.height;
+  for (int32_t k = 1; k <= height; ++k) {
+    const int32_t y = gy + k;
+    if (!data.contains(px, y, pz)) continue;
+    MapNode& n = data.at(px, y, pz);
+    if (n.content == CONTENT_AIR) n = MapNode{d.node, 0, 0};
+  }
+}
+
+void place_schematic(const GenContext& ctx, ChunkData& data, const ResolvedDecoration& d,
+                     int32_t px, int32_t pz, const Column& c, MapRandom& rng) {
+  const int turns = d.rotation < 0 ? int(rng.below(4)) : d.rotation;
+  const NodePos s = d.tmpl.size;
+  const int32_t wx = turns % 2 ? s.z : s.x, wz = turns % 2 ? s.x : s.z;
+  const int32_t ox = px - (d.center_x ? wx / 2 : 0);
+  const int32_t oz = pz - (d.center_z ? wz / 2 : 0);
+  const int32_t oy = c.height;  // the bottom layer lies at the ground's own height
+  if (ox > data.maxp.x || ox + wx - 1 < data.minp.x || oz > data.maxp.z ||
+      oz + wz - 1 < data.minp.z || oy > data.maxp.y || oy + s.y - 1 < data.minp.y)
+    return;
+  size_t i = 0;
+  for (int32_t y = 0; y < s.y; ++y) {
+    for (int32_t z = 0; z < s.z; ++z) {
+      for (int32_t x = 0; x < s.x; ++x, ++i) {
+        const ResolvedCell& cell = d.tmpl.cells[i];
+        if (cell.content == CONTENT_IGNORE) continue;
+        // Drawn for every chance cell, in cell order: the same in every chunk it spans.
+        if (cell.chance >= 0 && int(rng.below(255)) >= cell.chance) continue;
+        int32_t rx = x, rz = z;
+        switch (turns) {
+          case 1:
+            rx = z, rz = s.x - 1 - x;
+            break;
+          case 2:
+            rx = s.x - 1 - x, rz = s.z - 1 - z;
+            break;
+          case 3:
+            rx = s.z - 1 - z, rz = x;
+            break;
+          default:
+            break;
+        }
+        const int32_t wxp = ox + rx, wyp = oy + y, wzp = oz + rz;
+        if (!data.contains(wxp, wyp, wzp)) continue;
+        MapNode& n = data.at(wxp, wyp, wzp);
+        if (n.content >= ctx.replaceable.size() || !ctx.replaceable[n.content]) continue;
+        n = MapNode{cell.content, 0,
+                    cell.facedir ? rotate_facedir(cell.param2, turns) : cell.param2};
+      }
+    }
+  }
+}
+
+void place_decoration(const GenContext& ctx, ChunkData& data, ColumnGrid& columns,
+                      const ResolvedDecoration& d) {
+  const int32_t reach = d.reach();
+  const int32_t lo_x = data.minp.x - reach, hi_x = data.maxp.x + reach;
+  const int32_t lo_z = data.minp.z - reach, hi_z = data.maxp.z + reach;
+  const int32_t side = d.sidelen;
+  const double area = double(side) * side;
+  const auto first_div = [side](int32_t v) {
+    return floor_div(v - kChunkOffset, side) * side + kChunkOffset;
+  };
+  for (int32_t dz = first_div(lo_z); dz <= hi_z; dz += side) {
+    for (int32_t dx = first_div(lo_x); dx <= hi_x; dx += side) {
+      double count = d.noise ? noise2d(*d.noise, dx + side / 2, dz + side / 2, ctx.seed) * area
+                             : d.fill_ratio * area;
+      // Negative noise places nothing; more than one per column is one per draw.
+      count = std::clamp(count, 0.0, area);
+      MapRandom rng(hash_seed(ctx.seed, {2, d.key, dx, dz}));
+      int64_t n = int64_t(count);
+      if (rng.fraction() < count - double(n)) ++n;
+      for (int64_t k = 0; k < n; ++k) {
+        const int32_t px = dx + int32_t(rng.below(uint32_t(side)));
+        const int32_t pz = dz + int32_t(rng.below(uint32_t(side)));
+        MapRandom prng(rng.next());
+        if (px < lo_x || px > hi_x || pz < lo_z || pz > hi_z) continue;
+        const Column& c = columns.get(px, pz);
+        if (c.height < d.y_min || c.height > d.y_max || !d.on(c.ground)) continue;
+        if (!d.biomes.empty() && (c.biome < 0 || !d.biomes[size_t(c.biome)])) continue;
+        if (d.regions && !(d.regions & (1u << c.region))) continue;
+        if (d.schematic) {
+          place_schematic(ctx, data, d, px, pz, c, prng);
+        } else {
+          const Column copy = c;  // place_simple looks at neighbours through the same grid
+          place_simple(ctx, data, columns, d, px, pz, copy, prng);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void place_decorations(const GenContext& ctx, ChunkData& data, ColumnGrid& columns) {
+  for (const ResolvedDecoration& d : ctx.land.own_decorations())
+    place_decoration(ctx, data, columns, d);
+  for (const ResolvedDecoration& d : ctx.decorations) place_decoration(ctx, data, columns, d);
+}
+
+}  // namespace kel::mapgen

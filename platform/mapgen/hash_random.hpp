@@ -1,0 +1,41 @@
+#pragma once
+// Seeds and random draws for map generation: every stream is seeded from the world seed and
+// the place it serves (a rule, a chunk, a division), so what a chunk gets does not depend on
+// which chunks were generated before it.
+#include <cstdint>
+#include <initializer_list>
+
+namespace kel::mapgen {
+
+constexpr uint64_t mix64(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+// A seed from the world seed and a list of whole numbers (negative ones too).
+constexpr uint64_t hash_seed(uint64_t world_seed, std::initializer_list<int64_t> parts) {
+  uint64_t h = mix64(world_seed + 0x9E3779B97F4A7C15ULL);
+  for (const int64_t p : parts) h = mix64(h ^ (uint64_t(p) + 0x9E3779B97F4A7C15ULL + (h << 6)));
+  return h;
+}
+
+// A small, fast generator (splitmix64).
+class MapRandom {
+ public:
+  explicit MapRandom(uint64_t seed) : state_(seed) {}
+  uint64_t next() { return mix64(state_ += 0x9E3779B97F4A7C15ULL); }
+  // Whole number in [0, n), n > 0.
+  uint32_t below(uint32_t n) { return uint32_t((uint64_t(uint32_t(next() >> 32)) * n) >> 32); }
+  // Whole number in [lo, hi].
+  int32_t range(int32_t lo, int32_t hi) {
+    return hi <= lo ? lo : lo + int32_t(below(uint32_t(int64_t(hi) - lo + 1)));
+  }
+  // Fraction in [0, 1).
+  double fraction() { return double(next() >> 11) * 0x1.0p-53; }
+
+ private:
+  uint64_t state_;
+};
+
+}  // namespace kel::mapgen

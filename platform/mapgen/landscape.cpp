@@ -1,0 +1,25 @@
+#include "platform/mapgen/landscape.hpp"
+
+#include <algorithm>
+
+namespace kel::mapgen {
+
+const std::vector<std::string>& generator_names() {
+  static const std::vector<std::string> names{"hills", "flat", "layered", "v6"};
+  return names;
+}
+
+bool is_generator_name(const std::string& name) {
+  const auto& n = generator_names();
+  return std::find(n.begin(), n.end(), name) != n.end();
+}
+
+std::unique_ptr<Landscape> make_landscape(const std::string& mg_name, const LandscapeInputs& in) {
+  if (mg_name == "hills") return make_hills_landscape(in);
+  if (mg_name == "flat") return make_flat_landscape(in);
+  if (mg_name == "v6") return make_v6_landscape(in);
+  if (mg_name == "layered") return make_layered_landscape(in);
+  return nullptr;
+}
+
+}  // namespace kel::mapgen

@@ -1,0 +1,126 @@
+// The biome-driven landscapes: rolling hills with seas ("hills") and a flat world ("flat").
+#include <algorithm>
+#include <cmath>
+
+#include "platform/mapgen/landscape.hpp"
+#include "platform/mapgen/noise.hpp"
+
+namespace kel::mapgen {
+
+namespace {
+
+// The surface when no biome is registered.
+constexpr int32_t kDefaultFillerDepth = 3;
+
+class BiomeLandscape : public Landscape {
+ public:
+  explicit BiomeLandscape(const LandscapeInputs& in) : climate_(*in.climate), biomes_(*in.biomes) {
+    NameResolver& n = *in.names;
+    const std::string user = "the terrain goes without it";
+    stone_ = n.generator_node("mapgen_stone", user).value_or(CONTENT_AIR);
+    water_ = n.generator_node("mapgen_water_source", user).value_or(CONTENT_AIR);
+    has_ground_ = stone_ != CONTENT_AIR;
+    if (biomes_.empty()) {
+      grass_ = n.generator_node("mapgen_dirt_with_grass", user).value_or(stone_);
+      dirt_ = n.generator_node("mapgen_dirt", user).value_or(stone_);
+      sand_ = n.generator_node("mapgen_sand", user).value_or(stone_);
+    }
+  }
+
+  virtual int32_t surface_height(int32_t x, int32_t z) const = 0;
+
+  Column column(int32_t x, int32_t z) const override {
+    Column c;
+    c.height = surface_height(x, z);
+    const ClimatePoint cp = climate_.at(x, z);
+    c.heat = float(cp.heat);
+    c.humidity = float(cp.humidity);
+    c.biome = biomes_.choose(c.height, cp.heat, cp.humidity);
+    c.ground = node_at(c, c.height);
+    if (c.biome >= 0 && c.height >= kWaterLevel) c.dust = biome(c).dust;
+    return c;
+  }
+
+  void fill(const Column& c, int32_t y0, int32_t y1, MapNode* out) const override {
+    const int32_t h = c.height;
+    // Air above the ground and the sea.
+    const int32_t wet_top = std::max(h, kWaterLevel);
+    int32_t y = y1;
+    for (; y > wet_top && y >= y0; --y) out[y - y0] = MapNode{CONTENT_AIR, 0, 0};
+    // The sea, its top `depth_water_top` nodes of the biome's water top.
+    const ResolvedBiome* b = c.biome >= 0 ? &biome(c) : nullptr;
+    const int32_t ice_from = b ? kWaterLevel - b->depth_water_top + 1 : kWaterLevel + 1;
+    for (; y > h && y >= y0; --y)
+      out[y - y0] = MapNode{y >= ice_from ? b->water_top : water_, 0, 0};
+    if (y < y0) return;
+    // Top and filler of the surface biome (or the default surface).
+    content_t top = CONTENT_IGNORE, filler = CONTENT_IGNORE;
+    int32_t depth_top = 0, depth_filler = 0;
+    if (b) {
+      top = b->top;
+      filler = b->filler;
+      depth_top = b->depth_top;
+      depth_filler = b->depth_filler;
+    } else if (biomes_.empty()) {
+      const bool wet = h <= kWaterLevel;
+      top = wet ? sand_ : grass_;
+      filler = wet ? sand_ : dirt_;
+      depth_top = 1;
+      depth_filler = kDefaultFillerDepth;
+    }
+    for (; y > h - depth_top && y >= y0; --y) out[y - y0] = MapNode{top, 0, 0};
+    for (; y > h - depth_top - depth_filler && y >= y0; --y) out[y - y0] = MapNode{filler, 0, 0};
+    if (y < y0) return;
+    // Stone: each height takes the stone of the biome that holds it.
+    biomes_.runs(y0, y, c.heat, c.humidity, [&](int32_t lo, int32_t hi, int16_t at) {
+      const content_t s = at >= 0 && biomes_.biomes()[size_t(at)].stone != CONTENT_IGNORE
+                              ? biomes_.biomes()[size_t(at)].stone
+                              : stone_;
+      std::fill(out + (lo - y0), out + (hi - y0 + 1), MapNode{s, 0, 0});
+    });
+  }
+
+ private:
+  const ResolvedBiome& biome(const Column& c) const { return biomes_.biomes()[size_t(c.biome)]; }
+
+  const Climate& climate_;
+  const BiomeIndex& biomes_;
+  content_t stone_ = CONTENT_AIR, water_ = CONTENT_AIR;
+  content_t grass_ = CONTENT_AIR, dirt_ = CONTENT_AIR, sand_ = CONTENT_AIR;
+};
+
+class HillsLandscape final : public BiomeLandscape {
+ public:
+  explicit HillsLandscape(const LandscapeInputs& in) : BiomeLandscape(in), seed_(in.seed) {}
+  int32_t surface_height(int32_t x, int32_t z) const override {
+    const double base = noise2d(base_, x, z, seed_);
+    const double hills = noise2d(hills_, x, z, seed_);
+    return int32_t(std::floor(base + std::max(0.0, hills - 0.25) * 90.0));
+  }
+
+ private:
+  uint64_t seed_;
+  NoiseParams base_{6, 24, {400, 400, 400}, 82341, 5, 0.55, 2.0};
+  NoiseParams hills_{0, 1, {300, 300, 300}, 1605, 3, 0.5, 2.0};
+};
+
+class FlatLandscape final : public BiomeLandscape {
+ public:
+  explicit FlatLandscape(const LandscapeInputs& in) : BiomeLandscape(in), height_(in.flat_height) {}
+  int32_t surface_height(int32_t, int32_t) const override { return height_; }
+
+ private:
+  int32_t height_;
+};
+
+}  // namespace
+
+std::unique_ptr<Landscape> make_hills_landscape(const LandscapeInputs& in) {
+  return std::make_unique<HillsLandscape>(in);
+}
+
+std::unique_ptr<Landscape> make_flat_landscape(const LandscapeInputs& in) {
+  return std::make_unique<FlatLandscape>(in);
+}
+
+}  // namespace kel::mapgen

@@ -1,0 +1,106 @@
+#include "platform/mapgen/noise.hpp"
+
+#include "platform/mapgen/hash_random.hpp"
+
+namespace kel::mapgen {
+
+namespace {
+
+inline int32_t fast_floor(double v) {
+  const auto i = static_cast<int32_t>(v);
+  return v < double(i) ? i - 1 : i;
+}
+
+inline double fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+inline double lerp(double a, double b, double t) { return a + (b - a) * t; }
+
+inline uint32_t lattice_hash(uint64_t seed, int32_t x, int32_t y, int32_t z) {
+  uint64_t h = seed ^ (uint64_t(uint32_t(x)) * 0x9E3779B185EBCA87ULL);
+  h ^= uint64_t(uint32_t(y)) * 0xC2B2AE3D27D4EB4FULL;
+  h ^= uint64_t(uint32_t(z)) * 0x165667B19E3779F9ULL;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  return uint32_t(h >> 32);
+}
+
+// Eight unit directions for two dimensions.
+constexpr double kGrad2[8][2] = {{1, 0},
+                                 {-1, 0},
+                                 {0, 1},
+                                 {0, -1},
+                                 {0.7071, 0.7071},
+                                 {-0.7071, 0.7071},
+                                 {0.7071, -0.7071},
+                                 {-0.7071, -0.7071}};
+// The twelve edge directions of a cube, padded to sixteen so a mask picks one.
+constexpr int8_t kGrad3[16][3] = {
+    {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
+    {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {0, -1, 1}, {-1, 1, 0}, {0, -1, -1}};
+
+inline double dot2(uint32_t h, double dx, double dz) {
+  const double* g = kGrad2[h & 7];
+  return g[0] * dx + g[1] * dz;
+}
+
+inline double dot3(uint32_t h, double dx, double dy, double dz) {
+  const int8_t* g = kGrad3[h & 15];
+  return g[0] * dx + g[1] * dy + g[2] * dz;
+}
+
+inline uint64_t octave_seed(const NoiseParams& np, uint64_t world_seed, int octave) {
+  return hash_seed(world_seed, {np.seed, octave});
+}
+
+}  // namespace
+
+double gradient2(uint64_t seed, double x, double z) {
+  const int32_t x0 = fast_floor(x), z0 = fast_floor(z);
+  const double fx = x - x0, fz = z - z0;
+  const double u = fade(fx), v = fade(fz);
+  const double n00 = dot2(lattice_hash(seed, x0, 0, z0), fx, fz);
+  const double n10 = dot2(lattice_hash(seed, x0 + 1, 0, z0), fx - 1, fz);
+  const double n01 = dot2(lattice_hash(seed, x0, 0, z0 + 1), fx, fz - 1);
+  const double n11 = dot2(lattice_hash(seed, x0 + 1, 0, z0 + 1), fx - 1, fz - 1);
+  // Unit gradients reach about 0.71; scaled so an octave spans about [-1, 1].
+  return 1.4142 * lerp(lerp(n00, n10, u), lerp(n01, n11, u), v);
+}
+
+double gradient3(uint64_t seed, double x, double y, double z) {
+  const int32_t x0 = fast_floor(x), y0 = fast_floor(y), z0 = fast_floor(z);
+  const double fx = x - x0, fy = y - y0, fz = z - z0;
+  const double u = fade(fx), v = fade(fy), w = fade(fz);
+  const double n000 = dot3(lattice_hash(seed, x0, y0, z0), fx, fy, fz);
+  const double n100 = dot3(lattice_hash(seed, x0 + 1, y0, z0), fx - 1, fy, fz);
+  const double n010 = dot3(lattice_hash(seed, x0, y0 + 1, z0), fx, fy - 1, fz);
+  const double n110 = dot3(lattice_hash(seed, x0 + 1, y0 + 1, z0), fx - 1, fy - 1, fz);
+  const double n001 = dot3(lattice_hash(seed, x0, y0, z0 + 1), fx, fy, fz - 1);
+  const double n101 = dot3(lattice_hash(seed, x0 + 1, y0, z0 + 1), fx - 1, fy, fz - 1);
+  const double n011 = dot3(lattice_hash(seed, x0, y0 + 1, z0 + 1), fx, fy - 1, fz - 1);
+  const double n111 = dot3(lattice_hash(seed, x0 + 1, y0 + 1, z0 + 1), fx - 1, fy - 1, fz - 1);
+  return lerp(lerp(lerp(n000, n100, u), lerp(n010, n110, u), v),
+              lerp(lerp(n001, n101, u), lerp(n011, n111, u), v), w);
+}
+
+double noise2d(const NoiseParams& np, double x, double z, uint64_t world_seed) {
+  double sum = 0, amp = 1, freq = 1;
+  for (int i = 0; i < np.octaves; ++i) {
+    sum += amp * gradient2(octave_seed(np, world_seed, i), x * freq / np.spread.x,
+                           z * freq / np.spread.z);
+    amp *= np.persistence;
+    freq *= np.lacunarity;
+  }
+  return np.offset + np.scale * sum;
+}
+
+double noise3d(const NoiseParams& np, double x, double y, double z, uint64_t world_seed) {
+  double sum = 0, amp = 1, freq = 1;
+  for (int i = 0; i < np.octaves; ++i) {
+    sum += amp * gradient3(octave_seed(np, world_seed, i), x * freq / np.spread.x,
+                           y * freq / np.spread.y, z * freq / np.spread.z);
+    amp *= np.persistence;
+    freq *= np.lacunarity;
+  }
+  return np.offset + np.scale * sum;
+}
+
+}  // namespace kel::mapgen

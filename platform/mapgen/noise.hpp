@@ -1,0 +1,31 @@
+#pragma once
+// Gradient noise in two and three dimensions with octaves. A value depends only on the noise
+// parameters, the world seed and the position, never on the order of the calls, so chunks
+// generated in any order agree at their borders.
+#include <cstdint>
+
+#include "platform/core/vector.hpp"
+
+namespace kel::mapgen {
+
+struct NoiseParams {
+  double offset = 0;
+  double scale = 1;
+  Vec3 spread{250, 250, 250};  // nodes per cycle of the first octave, per axis
+  int32_t seed = 0;
+  int octaves = 3;
+  double persistence = 0.6;  // amplitude factor from one octave to the next
+  double lacunarity = 2.0;   // frequency factor from one octave to the next
+  bool operator==(const NoiseParams&) const = default;
+};
+
+// offset + scale * (sum over octaves of persistence^i * gradient noise at frequency
+// lacunarity^i / spread); each octave's gradient noise lies in about [-1, 1].
+double noise2d(const NoiseParams& np, double x, double z, uint64_t world_seed);
+double noise3d(const NoiseParams& np, double x, double y, double z, uint64_t world_seed);
+
+// One octave of gradient noise at lattice frequency 1, about [-1, 1].
+double gradient2(uint64_t seed, double x, double z);
+double gradient3(uint64_t seed, double x, double y, double z);
+
+}  // namespace kel::mapgen

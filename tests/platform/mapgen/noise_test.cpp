@@ -1,0 +1,61 @@
+#include "platform/mapgen/noise.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kel::mapgen {
+namespace {
+
+TEST(Noise, DependsOnlyOnParametersSeedAndPosition) {
+  const NoiseParams np{0, 1, {100, 100, 100}, 42, 3, 0.7, 2.0};
+  const double a = noise3d(np, 12.5, -7, 300, 99);
+  // Calls in between (other parameters, other places) change nothing.
+  noise3d(NoiseParams{0, 1, {5, 5, 5}, 43, 1, 0, 2}, 1, 2, 3, 99);
+  noise2d(np, 4, 5, 99);
+  EXPECT_EQ(noise3d(np, 12.5, -7, 300, 99), a);
+  EXPECT_NE(noise3d(np, 12.5, -7, 300, 100), a);  // another world
+  NoiseParams other = np;
+  other.seed = 43;
+  EXPECT_NE(noise3d(other, 12.5, -7, 300, 99), a);
+}
+
+TEST(Noise, OffsetAndScaleApplyToTheSum) {
+  const NoiseParams base{0, 1, {50, 50, 50}, 7, 2, 0.5, 2.0};
+  NoiseParams shifted = base;
+  shifted.offset = 3;
+  shifted.scale = -2;
+  for (const double x : {-40.0, 0.0, 17.0, 333.0}) {
+    EXPECT_DOUBLE_EQ(noise2d(shifted, x, x / 3, 5), 3 - 2 * noise2d(base, x, x / 3, 5));
+    EXPECT_DOUBLE_EQ(noise3d(shifted, x, 1, x / 3, 5), 3 - 2 * noise3d(base, x, 1, x / 3, 5));
+  }
+}
+
+TEST(Noise, OneOctaveStaysWithinAboutOneAndVaries) {
+  double lo = 1e9, hi = -1e9;
+  for (int i = 0; i < 20000; ++i) {
+    const double v2 = gradient2(11, i * 0.137, i * 0.071);
+    const double v3 = gradient3(11, i * 0.137, i * 0.29, i * 0.071);
+    for (const double v : {v2, v3}) {
+      ASSERT_TRUE(std::isfinite(v));
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  EXPECT_GE(lo, -1.05);
+  EXPECT_LE(hi, 1.05);
+  EXPECT_LT(lo, -0.4);  // it really varies
+  EXPECT_GT(hi, 0.4);
+  // Zero on the lattice points.
+  EXPECT_DOUBLE_EQ(gradient3(11, 3, -4, 5), 0);
+  EXPECT_DOUBLE_EQ(gradient2(11, -3, 4), 0);
+}
+
+TEST(Noise, SpreadStretchesTheAxes) {
+  const NoiseParams wide{0, 1, {200, 200, 200}, 1, 1, 0.5, 2.0};
+  const NoiseParams narrow{0, 1, {100, 100, 100}, 1, 1, 0.5, 2.0};
+  EXPECT_DOUBLE_EQ(noise2d(wide, 150, -70, 3), noise2d(narrow, 75, -35, 3));
+}
+
+}  // namespace
+}  // namespace kel::mapgen
