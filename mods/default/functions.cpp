@@ -2,6 +2,7 @@
 // placed mark, lava cooling, cactus and papyrus growth and the box protection test.
 #include <cmath>
 #include <deque>
+#include <utility>
 
 #include "mods/default/loader.hpp"
 #include "platform/core/text.hpp"
