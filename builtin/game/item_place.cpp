@@ -20,11 +20,6 @@ using kel::PointedThing;
 
 std::string name_of(const Object* o) { return o ? o->get_player_name() : std::string(); }
 
-bool is_sneaking(const Object* o) {
-  const kel::Player* p = o ? o->as_player() : nullptr;
-  return p && p->get_player_control().sneak;
-}
-
 // A name without a definition counts as the node defaults: not buildable_to.
 bool buildable_to(const EngineApi& api, const std::string& name) {
   const kel::ItemDef* def = api.items.get(name);
@@ -123,7 +118,7 @@ PlaceResult item_place_node(EngineApi& api, ItemStack& itemstack, Object* placer
 
 PlaceResult item_place(EngineApi& api, ItemStack& itemstack, Object* placer, PointedThing pt,
                        std::optional<int> param2) {
-  if (pt.type == PointedThing::Type::node && placer && !is_sneaking(placer)) {
+  if (pt.type == PointedThing::Type::node && placer && !kel::is_sneaking(placer)) {
     const Node node = api.map.get_node(pt.under);
     const kel::ItemDef* ndef = api.items.get_node_def(node.name);
     if (ndef && ndef->on_rightclick) {

@@ -2,6 +2,7 @@
 // placed mark, lava cooling, cactus and papyrus growth and the box protection test.
 #include <cmath>
 #include <deque>
+#include <utility>
 
 #include "mods/default/loader.hpp"
 #include "platform/core/text.hpp"
@@ -108,13 +109,8 @@ void dig_up(EngineApi& api, NodePos pos, const Node& node, Object* digger) {
   }
 }
 
-bool sneaking(const Object* o) {
-  const kel::Player* p = o ? o->as_player() : nullptr;
-  return p && p->get_player_control().sneak;
-}
-
 void after_place_leaves(EngineApi& api, NodePos pos, Object* placer) {
-  if (!placer || sneaking(placer)) return;
+  if (!placer || kel::is_sneaking(placer)) return;
   Node node = api.map.get_node(pos);
   node.param2 = 1;
   api.map.set_node(pos, node);

@@ -42,43 +42,26 @@ Field random_stage_placing(kel::EngineApi& api, const std::string& plant_name) {
   });
 }
 
-std::vector<NodeRow> grass_stages(kel::EngineApi& api) {
+// Five stages of a plant: stage 1 shows stage 3's image in the hand and places a random stage;
+// stages 2 to 5 drop stage 1 and are hidden from the creative inventory. Grass stage n melts
+// into dry grass stage n.
+std::vector<NodeRow> stages(kel::EngineApi& api, const std::string& plant_name,
+                            const std::string& description, const kel::Groups& groups, bool melts) {
   std::vector<NodeRow> rows;
   for (int n = 1; n <= 5; ++n) {
-    const std::string name = "grass_" + std::to_string(n);
-    kel::Groups g = {{"snappy", 3},    {"flora", 1},         {"attached_node", 1},  {"grass", 1},
-                     {"flammable", 1}, {"dig_immediate", 3}, {"drop_by_liquid", 1}, {"melt", 40}};
-    std::vector<Field> more = {melt("default:dry_grass_" + std::to_string(n))};
-    kel::Drop drop;
-    if (n == 1) {
-      more.push_back(images("default_grass_3.png"));
-      more.push_back(random_stage_placing(api, "grass"));
-    } else {
-      g["not_in_creative_inventory"] = 1;
-      drop = std::string("default:grass_1");
-    }
-    rows.push_back({name, "Grass", g, leaves_sounds(), drop, low_plant(name, more)});
-  }
-  return rows;
-}
-
-std::vector<NodeRow> dry_grass_stages(kel::EngineApi& api) {
-  std::vector<NodeRow> rows;
-  for (int n = 1; n <= 5; ++n) {
-    const std::string name = "dry_grass_" + std::to_string(n);
-    kel::Groups g = {{"snappy", 3},        {"flammable", 3}, {"flora", 1},
-                     {"attached_node", 1}, {"dry_grass", 1}, {"dig_immediate", 3},
-                     {"drop_by_liquid", 1}};
+    const std::string name = plant_name + "_" + std::to_string(n);
+    kel::Groups g = groups;
     std::vector<Field> more;
+    if (melts) more.push_back(melt("default:dry_grass_" + std::to_string(n)));
     kel::Drop drop;
     if (n == 1) {
-      more.push_back(images("default_dry_grass_3.png"));
-      more.push_back(random_stage_placing(api, "dry_grass"));
+      more.push_back(images("default_" + plant_name + "_3.png"));
+      more.push_back(random_stage_placing(api, plant_name));
     } else {
       g["not_in_creative_inventory"] = 1;
-      drop = std::string("default:dry_grass_1");
+      drop = "default:" + plant_name + "_1";
     }
-    rows.push_back({name, "Dry Grass", g, leaves_sounds(), drop, low_plant(name, more)});
+    rows.push_back({name, description, g, leaves_sounds(), drop, low_plant(name, more)});
   }
   return rows;
 }
@@ -119,8 +102,15 @@ std::vector<NodeRow> plants(kel::EngineApi& api) {
                                        {"dig_immediate", 3}, {"drop_by_liquid", 1}, {"melt", 50}},
        leafy,  {},   low_plant("junglegrass", {visual_scale(1.3), melt("default:dry_grass_5")})},
   };
-  for (auto* stages : {&grass_stages, &dry_grass_stages})
-    for (NodeRow& r : (*stages)(api)) rows.push_back(std::move(r));
+  const kel::Groups grass = {{"snappy", 3},        {"flora", 1},         {"attached_node", 1},
+                             {"grass", 1},         {"flammable", 1},     {"dig_immediate", 3},
+                             {"drop_by_liquid", 1}, {"melt", 40}};
+  const kel::Groups dry_grass = {{"snappy", 3},        {"flammable", 3}, {"flora", 1},
+                                 {"attached_node", 1}, {"dry_grass", 1}, {"dig_immediate", 3},
+                                 {"drop_by_liquid", 1}};
+  for (NodeRow& r : stages(api, "grass", "Grass", grass, true)) rows.push_back(std::move(r));
+  for (NodeRow& r : stages(api, "dry_grass", "Dry Grass", dry_grass, false))
+    rows.push_back(std::move(r));
   const std::vector<NodeRow> bushes = {
     // name                  description           groups                                                          sounds drop fields
     {"bush_stem",          "Bush Stem",          {{"choppy", 2}, {"oddly_breakable_by_hand", 1}, {"flammable", 2}}, woody, {}, bush_stem("default_bush_stem.png")},

@@ -142,12 +142,16 @@ ActionResult client_place(EngineApi& api, const std::string& name, const Pointed
   std::optional<ItemStack> result;
   run_hook(api, stack.name, [&] { result = hook(stack, player, pt); });
   if (result) write_back(api, name, *result);
-  // Placing writes into the pointed node when that can be built into, else beside it.
+  // Placing writes into the pointed node when that can be built into, else beside it. A new
+  // node there, or more of the placed one (a level added), was placed; a right-click hook that
+  // only turned the pointed node placed nothing.
+  const std::string placed = api.items.resolve_alias(stack.name);
   using Before = std::pair<NodePos, std::optional<Node>>;
   for (const auto& [pos, before] :
        {Before{pt.under, under_before}, Before{pt.above, above_before}}) {
     const auto now = api.map.get_node_or_nil(pos);
-    if (!now || now == before) continue;
+    if (!now || now == before || (before && before->name == now->name && now->name != placed))
+      continue;
     play_node_sound(api, api.items.get_node_def(now->name), "place", {.pos = pos.to_vec()});
     break;
   }

@@ -8,11 +8,6 @@ namespace {
 constexpr int kAxisUp = 0, kAxisPlusZ = 1, kAxisMinusZ = 2, kAxisPlusX = 3, kAxisMinusX = 4,
               kAxisDown = 5;
 
-bool sneaking(const Object* o) {
-  const Player* p = o ? o->as_player() : nullptr;
-  return p && p->get_player_control().sneak;
-}
-
 }  // namespace
 
 int rotated_facedir(NodePos face, int facing) {
@@ -29,7 +24,7 @@ int rotated_facedir(NodePos face, int facing) {
 ItemStack rotate_node(EngineApi& api, ItemStack& itemstack, Object* placer,
                       const PointedThing& pt) {
   if (pt.type != PointedThing::Type::node) return itemstack;
-  if (!sneaking(placer)) {
+  if (!kel::is_sneaking(placer)) {
     const ItemDef* under = api.map.node_def_at(pt.under);
     if (under && under->on_rightclick)
       return api.item_place(itemstack, placer, pt, std::nullopt).stack;

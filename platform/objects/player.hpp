@@ -94,4 +94,10 @@ class Player : public Object {
   int hotbar_size_ = 8;
 };
 
+// Whether the object is a player holding the sneak key; other objects never sneak.
+inline bool is_sneaking(const Object* o) {
+  const Player* p = o ? o->as_player() : nullptr;
+  return p && p->get_player_control().sneak;
+}
+
 }  // namespace kel

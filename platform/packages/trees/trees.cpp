@@ -118,11 +118,6 @@ void aspen_tree(Grower& g) {
   }
 }
 
-bool sneaking(const Object* o) {
-  const Player* p = o ? o->as_player() : nullptr;
-  return p && p->get_player_control().sneak;
-}
-
 }  // namespace
 
 std::optional<Kind> kind_of_sapling(std::string_view sapling_name) {
@@ -170,7 +165,7 @@ ItemStack sapling_on_place(EngineApi& api, ItemStack& itemstack, Object* placer,
                            NodePos minp_rel, NodePos maxp_rel, double interval,
                            const BoxProtected& box_protected) {
   if (pt.type != PointedThing::Type::node) return itemstack;
-  if (!sneaking(placer)) {
+  if (!kel::is_sneaking(placer)) {
     const ItemDef* under = api.map.node_def_at(pt.under);
     if (under && under->on_rightclick)
       return api.item_place(itemstack, placer, pt, std::nullopt).stack;

@@ -489,3 +489,41 @@ TEST_F(NodesTest, DamageAndDrowningEachSecond) {
 
 }  // namespace
 }  // namespace kel::test
+
+namespace kel::test {
+namespace {
+
+class LaterModsTest : public BaseWorld {};
+
+TEST_F(LaterModsTest, OtherModsChangeBaseNodes) {
+  // The cart set registers the rail again from outside the namespace: the later one holds.
+  ItemDef rail = def("default:rail");
+  rail.node.tiles.resize(4);
+  rail.groups = {{"dig_immediate", 2}, {"rail", 1}};
+  api().register_node(":default:rail", rail);
+  EXPECT_EQ(def("default:rail").node.tiles.size(), 4u);
+  EXPECT_EQ(def("default:rail").group("connect_to_raillike"), 0);
+
+  // The fire set adds an after-destruct hook to the coal block.
+  ASSERT_TRUE(api().items.override_item("default:coalblock", [this](ItemDef& d) {
+    d.after_destruct = [this](NodePos pos, Node) {
+      if (node(pos + NodePos{0, 1, 0}).name == "default:torch")
+        api().map.remove_node(pos + NodePos{0, 1, 0});
+    };
+  }));
+  set({0, 0, 0}, "default:coalblock");
+  set({0, 1, 0}, "default:torch", 1);
+  api().map.remove_node({0, 0, 0});
+  EXPECT_EQ(node({0, 1, 0}).name, "air");
+
+  // Worn fire protection takes the lava's damage away.
+  for (const char* lava : {"default:lava_source", "default:lava_flowing"})
+    api().items.override_item(lava, [](ItemDef& d) { d.node.damage_per_second = 0; });
+  player->set_pos({0, 0.5, 5});
+  set({0, 1, 5}, "default:lava_flowing");
+  step(2);
+  EXPECT_EQ(player->get_hp(), 20);
+}
+
+}  // namespace
+}  // namespace kel::test

@@ -45,6 +45,22 @@ TEST_F(SoundsAndDigTest, PlacingAndDiggingPlayTheNodesSounds) {
   ASSERT_TRUE(client_place(api(), "p1", PointedThing::node({0, 1, 0}, {0, 2, 0})).ok);
   EXPECT_EQ(sounds(), std::vector<std::string>{});
 
+  // A right-click hook that turns the pointed node places nothing.
+  wield("t:stone");
+  set({3, 0, 0}, "t:chest");
+  api().items.override_item("t:chest", [this](ItemDef& d) {
+    d.node.sounds = {{"place", {"creak", 1}}};
+    d.on_rightclick = [this](NodePos pos, Node n, Object*, ItemStack&,
+                             PointedThing) -> std::optional<ItemStack> {
+      n.param2 = (n.param2 + 1) % 4;
+      api().map.swap_node(pos, n);
+      return std::nullopt;
+    };
+  });
+  ASSERT_TRUE(client_place(api(), "p1", PointedThing::node({3, 0, 0}, {3, 1, 0})).ok);
+  EXPECT_EQ(node({3, 0, 0}).param2, 1);
+  EXPECT_EQ(sounds(), std::vector<std::string>{});
+
   wield("t:pick");
   const ActionResult r = client_dig(api(), "p1", {0, 1, 0});
   ASSERT_TRUE(r.ok);
