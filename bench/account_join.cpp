@@ -2,7 +2,6 @@
 // login record is an account change, which the world save writes (at most once a second),
 // so a join costs no rewrite of the whole file (goal: within 2x).
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -10,8 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "builtin/init.hpp"
 #include "bench/compare.hpp"
+#include "builtin/init.hpp"
 #include "platform/api/engine_api.hpp"
 #include "platform/core/text.hpp"
 #include "platform/script/password.hpp"

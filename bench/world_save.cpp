@@ -35,10 +35,16 @@ struct ConsoleRun {
   int saves = 0;
 };
 
+// How the processor clock moves while the script runs.
+enum class Clock {
+  stopped,  // only the final save runs
+  real,     // a save at least once a second, as in a real run
+  fast,     // one millisecond per line: a save every 1,000 lines, as if the script were slow
+};
+
 // Runs the script through the console's line handling in a single-player game, as `kelvane
-// --script` would, then saves as the console does at its end. Without `periodic` the
-// processor clock stands still, so only the final save runs.
-ConsoleRun run_script(const std::vector<std::string>& lines, bool periodic) {
+// --script` would, then saves as the console does at its end.
+ConsoleRun run_script(const std::vector<std::string>& lines, Clock clock) {
   bench::BenchWorld world;
   EngineApi& api = world.api();
   api.register_node("bench:stone", {});
@@ -51,37 +57,55 @@ ConsoleRun run_script(const std::vector<std::string>& lines, bool periodic) {
   session.current = EngineApi::singleplayer_name;
   ConsoleRun run;
   const auto real_clock = api.processor_clock_ms;
-  api.processor_clock_ms = [&, frozen = real_clock()] {
-    return periodic ? real_clock() : frozen;
+  const double start = real_clock();
+  double line_no = 0;
+  api.processor_clock_ms = [&] {
+    switch (clock) {
+      case Clock::stopped:
+        return start;
+      case Clock::fast:
+        return start + line_no;
+      case Clock::real:
+        break;
+    }
+    return real_clock();
   };
   api.save_world();
   run.seconds = bench::seconds_of([&] {
     for (const std::string& line : lines) {
-      const bool due = api.ms_until_autosave() == 0.0;
+      if (api.ms_until_autosave() == 0.0) ++run.saves;
       console::handle_line(session, line);
-      if (due) ++run.saves;
+      ++line_no;
     }
     api.save_world();
   });
   return run;
 }
 
-// Goal: the periodic saves cost at most half again what the script costs with one save.
+// Goal: with the real clock, the periodic saves cost at most half again what the script costs
+// with one save at the end. Arg 1 makes the saves dense (one every 1,000 lines, far more than a
+// real run of the script sees) to show what one save costs ("ms_per_save").
 void BM_SetnodeScriptPeriodicSaveVsSaveAtExit(benchmark::State& st) {
   const std::vector<std::string> lines = setnode_script();
+  const Clock clock = st.range(0) ? Clock::fast : Clock::real;
   bench::Totals t;
   int saves = 0;
   for (auto _ : st) {
-    t.baseline += run_script(lines, false).seconds;
-    const ConsoleRun run = run_script(lines, true);
+    t.baseline += run_script(lines, Clock::stopped).seconds;
+    const ConsoleRun run = run_script(lines, clock);
     t.path += run.seconds;
     saves += run.saves;
     st.SetIterationTime(run.seconds);
   }
   bench::report(st, t, kScriptLines, 1.5);
   st.counters["periodic_saves"] = benchmark::Counter(double(saves) / double(st.iterations()));
+  if (saves > 0)
+    st.counters["ms_per_save"] = benchmark::Counter((t.path - t.baseline) / saves * 1e3);
+  st.SetLabel(clock == Clock::fast ? "a save every 1,000 lines" : "real clock");
 }
 BENCHMARK(BM_SetnodeScriptPeriodicSaveVsSaveAtExit)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

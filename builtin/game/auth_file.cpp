@@ -191,8 +191,7 @@ void write_auth_file(const std::filesystem::path& path,
   }
   // Account hashes are secrets: the file is readable by its owner only.
   if (const auto ec = kel::write_file_atomically(path, text, 0600))
-    throw kel::ScriptError(path.string() + " could not be opened for writing: " +
-                           ec.message());
+    throw kel::ScriptError(path.string() + " could not be opened for writing: " + ec.message());
 }
 
 void load_file_auth(kel::EngineApi& api) {
@@ -207,14 +206,13 @@ void load_file_auth(kel::EngineApi& api) {
 
   api.table<AuthHandlers>().builtin_auth_handler = make_file_handler(api);
   install_auth_common(api);
-  api.add_save_participant(
-      {.dirty = [&api] { return !api.table<FileAuth>().changed.empty(); },
-       .write =
-           [&api] {
-             auto& table = api.table<FileAuth>();
-             write_auth_file(table.auth_file_path, table.auth_table);
-             table.changed.clear();
-           }});
+  api.add_save_participant({.dirty = [&api] { return !api.table<FileAuth>().changed.empty(); },
+                            .write =
+                                [&api] {
+                                  auto& table = api.table<FileAuth>();
+                                  write_auth_file(table.auth_file_path, table.auth_table);
+                                  table.changed.clear();
+                                }});
 
   api.on_prejoinplayer.add(
       api.mods.current_origin(),

@@ -52,7 +52,9 @@ EngineApi::EngineApi(EngineConfig config)
   };
   // The main menu has no world: its folder (the menu's home) gets no map.
   if (MapStore* store = folder_.map_store()) map.set_store(store);
-  map.on_block_damaged = [this](NodePos bp, const std::string& what) { on_block_damaged(bp, what); };
+  map.on_block_damaged = [this](NodePos bp, const std::string& what) {
+    on_block_damaged(bp, what);
+  };
   map.on_block_loaded = [this](MapBlock& block) {
     save_->saved_objects.erase(block.pos());  // its objects are written with it at the next save
     if (block.static_objects().empty()) return;

@@ -26,34 +26,28 @@ constexpr double kMaxDayCount = 9007199254740992.0;
 
 void EngineApi::load_env_meta() {
   const std::filesystem::path file = config_.world / kEnvMetaFile;
-  if (const auto text = read_stored_file(file)) {
-    BadLines bad(file);
-    size_t number = 0;
-    for (const std::string_view line : text_lines(*text)) {
-      ++number;
-      if (trim(line).empty()) continue;
-      const size_t eq = line.find('=');
-      const std::string key = eq == std::string_view::npos ? "" : trim(line.substr(0, eq));
-      const auto v =
-          eq == std::string_view::npos ? std::nullopt : parse_number(line.substr(eq + 1));
-      if (!v) {
-        bad.add(number, line, "not KEY = NUMBER");
-      } else if (key == "game_time") {
-        if (*v >= 0) scheduler.set_game_time(*v);
-        else bad.add(number, line, "game_time is a number of 0 or more");
-      } else if (key == "time_of_day") {
-        if (*v >= 0 && *v < 1) time_of_day_ = *v;
-        else bad.add(number, line, "time_of_day is a number from 0 up to 1");
-      } else if (key == "day_count") {
-        if (*v >= 0 && *v <= kMaxDayCount && std::floor(*v) == *v) day_count_ = int64_t(*v);
-        else bad.add(number, line, "day_count is a whole number from 0 to 2^53");
-      } else {
-        bad.add(number, line, "unknown key");
-      }
+  read_stored_lines(file, [this](std::string_view line) -> std::optional<std::string> {
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return "not KEY = NUMBER";
+    const std::string key = trim(line.substr(0, eq));
+    const auto v = parse_number(line.substr(eq + 1));
+    if (!v) return "not KEY = NUMBER";
+    if (key == "game_time") {
+      if (*v < 0) return "game_time is a number of 0 or more";
+      scheduler.set_game_time(*v);
+    } else if (key == "time_of_day") {
+      if (!(*v >= 0 && *v < 1)) return "time_of_day is a number from 0 up to 1";
+      time_of_day_ = *v;
+    } else if (key == "day_count") {
+      if (!(*v >= 0 && *v <= kMaxDayCount && std::floor(*v) == *v))
+        return "day_count is a whole number from 0 to 2^53";
+      day_count_ = int64_t(*v);
+    } else {
+      return "unknown key";
     }
-    bad.throw_if_any();
-    save_->saved_env_meta = env_meta_text();
-  }
+    return std::nullopt;
+  });
+  if (std::filesystem::exists(file)) save_->saved_env_meta = env_meta_text();
   map.set_time_of_day(time_of_day_);
   map.set_game_time(get_gametime());
 }
@@ -133,8 +127,9 @@ bool EngineApi::save_world() {
     if (stats.is_dirty()) journal.push_back({"file", std::string(kStatsFile), stats.text()});
 
     const std::vector<NodePos> blocks = map.modified_blocks();
-    const bool accounts = std::any_of(st.participants.begin(), st.participants.end(),
-                                      [](const SaveParticipant& p) { return p.dirty && p.dirty(); });
+    const bool accounts =
+        std::any_of(st.participants.begin(), st.participants.end(),
+                    [](const SaveParticipant& p) { return p.dirty && p.dirty(); });
     if (!blocks.empty() || !journal.empty() || accounts || !st.unapplied.empty()) {
       // Accounts first: every player the world stores then has one.
       for (const SaveParticipant& p : st.participants)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/api/engine_api.hpp"
+#include "platform/api/save_state.hpp"
 #include "platform/core/serialize.hpp"
 #include "platform/core/text.hpp"
 
@@ -145,8 +146,15 @@ std::optional<std::string> EngineApi::player_address(const std::string& name) co
 
 void EngineApi::activate_blocks_around_players() {
   constexpr int r = active_block_range;
-  for (const Player* p : objects.connected_players()) {
-    const NodePos centre = block_of(round_pos(p->get_pos()));
+  std::vector<NodePos> centres;
+  for (const Player* p : objects.connected_players())
+    centres.push_back(block_of(round_pos(p->get_pos())));
+  // Nobody moved to another block and no block left memory: all of them are there.
+  auto& last = save_->activated;
+  if (centres == last.centres && map.blocks_removed() == last.removed) return;
+  last.centres = centres;
+  last.removed = map.blocks_removed();
+  for (const NodePos& centre : centres) {
     for (int z = -r; z <= r; ++z)
       for (int y = -r; y <= r; ++y)
         for (int x = -r; x <= r; ++x) {

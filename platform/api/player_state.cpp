@@ -64,7 +64,7 @@ std::optional<std::string> parse_state(const Value& s, const ItemRegistry& items
 }  // namespace
 
 std::optional<StoredPlayer> EngineApi::read_player_state(const std::string& name,
-                                                                    std::string& error) {
+                                                         std::string& error) {
   // The newest first: left since the last save, committed but not yet copied, then stored.
   std::optional<std::string> text;
   if (const auto it = save_->departed.find(name); it != save_->departed.end()) {

@@ -1,6 +1,6 @@
 #pragma once
 // What the world save keeps between saves (engine_save.cpp): what was written last, so a save
-// writes only what changed, and the blocks waiting to leave memory.
+// writes only what changed, and which blocks are in memory and which wait to leave it.
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +36,11 @@ struct SaveState {
   std::unordered_map<NodePos, double, NodePosHash> far_since;
   double sweep_timer = 0;
   std::vector<NodePos> unload_due;
+  // Where the players' blocks were when the blocks around them were last brought in.
+  struct Activated {
+    std::vector<NodePos> centres;
+    uint64_t removed = 0;
+  } activated;
 };
 
 }  // namespace kel

@@ -3,6 +3,8 @@
 // not start, or the player does not join) instead of taking it for empty and writing an
 // emptied copy over it; the text names the file and the line, block or player.
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,5 +30,12 @@ class BadLines {
   std::filesystem::path file_;
   std::vector<std::string> lines_;
 };
+
+// Reads a stored text file line by line (blank lines and another system's line ends are no
+// fault): `take` gets each other line and gives nothing when it read it, else why it could
+// not (may be empty). A missing file has no lines. The lines it could not read, or a file that
+// cannot be read at all, throw WorldError once the whole file is read.
+void read_stored_lines(const std::filesystem::path& file,
+                       const std::function<std::optional<std::string>(std::string_view)>& take);
 
 }  // namespace kel

@@ -124,7 +124,7 @@ class ObjectManager {
   const ItemRegistry* item_registry_ = nullptr;
   ObjectHooks hooks_;
   std::unordered_map<uint32_t, std::unique_ptr<Object>> objects_;
-  std::vector<Object*> order_;  // every object not yet erased, in ascending id order
+  std::vector<Object*> order_;               // every object not yet erased, in ascending id order
   std::map<std::string, uint32_t> players_;  // name -> id
   SpatialIndex index_;
   std::vector<uint32_t> pending_removal_;

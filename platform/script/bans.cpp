@@ -18,24 +18,15 @@ std::string entry_text(const std::string& address, const std::string& name) {
 }  // namespace
 
 BanList::BanList(std::filesystem::path file) : file_(std::move(file)) {
-  const auto text = read_stored_file(file_);
-  if (!text) return;
-  BadLines bad(file_);
-  size_t number = 0;
-  for (const std::string_view line : text_lines(*text)) {
-    ++number;
-    if (line.empty()) continue;
+  read_stored_lines(file_, [this](std::string_view line) -> std::optional<std::string> {
     const size_t bar = line.find('|');
     const std::string_view address = line.substr(0, bar);
     const std::string_view name =
         bar == std::string_view::npos ? std::string_view() : line.substr(bar + 1);
-    if (!valid_address(address) || !valid_name(name)) {
-      bad.add(number, line);
-      continue;
-    }
+    if (!valid_address(address) || !valid_name(name)) return "not ADDRESS|NAME";
     names_by_address_.insert_or_assign(std::string(address), std::string(name));
-  }
-  bad.throw_if_any();
+    return std::nullopt;
+  });
 }
 
 bool BanList::valid_name(std::string_view name) {

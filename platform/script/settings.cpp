@@ -63,7 +63,8 @@ bool Settings::save() {
     lines.push_back(kl->value == it->second ? line : kl->key + " = " + it->second);
   }
   for (const std::string& key : new_keys_)
-    if (const auto it = values_.find(key); it != values_.end()) lines.push_back(key + " = " + it->second);
+    if (const auto it = values_.find(key); it != values_.end())
+      lines.push_back(key + " = " + it->second);
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   if (write_file_atomically(path_, text)) return false;
@@ -113,12 +114,12 @@ bool Settings::set(std::string_view key, std::string_view value) {
   std::optional<std::string> old;
   if (it != values_.end()) old = it->second;
   values_.insert_or_assign(std::string(key), std::string(value));
-  const bool listed = std::find(new_keys_.begin(), new_keys_.end(), key) != new_keys_.end() ||
-                      std::any_of(file_lines_.begin(), file_lines_.end(),
-                                  [&](const std::string& line) {
-                                    const auto kl = parse_line(line);
-                                    return kl && kl->key == key;
-                                  });
+  const bool listed =
+      std::find(new_keys_.begin(), new_keys_.end(), key) != new_keys_.end() ||
+      std::any_of(file_lines_.begin(), file_lines_.end(), [&](const std::string& line) {
+        const auto kl = parse_line(line);
+        return kl && kl->key == key;
+      });
   if (!listed) new_keys_.emplace_back(key);
   if (path_.empty() || save()) return true;
   // The file could not take the change: keep memory and file alike.

@@ -52,24 +52,15 @@ std::string number_text(double v) {
 }  // namespace
 
 StatCounters::StatCounters(std::filesystem::path file) : file_(std::move(file)) {
-  const auto text = read_stored_file(file_);
-  if (!text) return;
-  BadLines bad(file_);
-  size_t number = 0;
-  for (const std::string_view line : text_lines(*text)) {
-    ++number;
-    if (line.empty()) continue;
+  read_stored_lines(file_, [this](std::string_view line) -> std::optional<std::string> {
     const size_t blank = line.find(' ');
     const std::string_view key = line.substr(0, blank);
-    const auto value = blank == std::string_view::npos ? std::nullopt
-                                                       : read_number(line.substr(blank + 1));
-    if (!valid_key(key) || !value) {
-      bad.add(number, line);
-      continue;
-    }
+    const auto value =
+        blank == std::string_view::npos ? std::nullopt : read_number(line.substr(blank + 1));
+    if (!valid_key(key) || !value) return "not KEY NUMBER";
     values_.insert_or_assign(std::string(key), *value);
-  }
-  bad.throw_if_any();
+    return std::nullopt;
+  });
 }
 
 bool StatCounters::valid_counter(std::string_view counter) {

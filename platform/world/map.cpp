@@ -125,18 +125,21 @@ bool Map::unload_block(NodePos bp, bool save) {
   }
   if (save && store_ && b->is_modified()) save_block(bp);
   blocks_.erase(bp);
+  ++blocks_removed_;
   invalidate_cache();
   return true;
 }
 
 bool Map::drop_block(NodePos bp) {
   const bool found = blocks_.erase(bp) > 0;
+  ++blocks_removed_;
   invalidate_cache();
   return found;
 }
 
 bool Map::delete_block(NodePos bp) {
   bool found = blocks_.erase(bp) > 0;
+  ++blocks_removed_;
   damaged_.erase(bp);
   invalidate_cache();
   if (store_) found = store_->delete_block(bp) || found;
@@ -145,6 +148,7 @@ bool Map::delete_block(NodePos bp) {
 
 void Map::clear() {
   blocks_.clear();
+  ++blocks_removed_;
   invalidate_cache();
 }
 

@@ -127,6 +127,9 @@ class Map {
   void emerge_area(NodePos minp, NodePos maxp);
   std::vector<NodePos> loaded_blocks() const;  // sorted
   size_t block_count() const { return blocks_.size(); }
+  // Grows whenever blocks leave memory: a caller that brought blocks in can tell whether they
+  // may be gone since.
+  uint64_t blocks_removed() const { return blocks_removed_; }
   // Takes a block out of memory, saving it first when `save` and a store is set.
   bool unload_block(NodePos bp, bool save = true);
   // Takes a block out of memory as it is, running no hook and saving nothing: for a block
@@ -308,6 +311,7 @@ class Map {
   // blocks saved or gone meanwhile).
   std::vector<NodePos> modified_list_;
   std::unordered_set<NodePos, NodePosHash> damaged_;
+  uint64_t blocks_removed_ = 0;
   mutable NodePos cache_pos_{};
   mutable const MapBlock* cache_block_ = nullptr;
   mutable bool cache_valid_ = false;

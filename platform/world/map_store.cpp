@@ -167,7 +167,8 @@ std::vector<NodePos> MapStore::list_blocks() {
   const sqlite::StmtUse use{st};
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    out.push_back({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2)});
+    out.push_back(
+        {sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2)});
   }
   if (rc != SQLITE_DONE) fail("list blocks");
   return out;

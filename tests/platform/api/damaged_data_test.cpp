@@ -122,9 +122,9 @@ TEST_F(DamagedWorld, ADamagedBlockIsReportedOnceReadsAsIgnoreAndIsNeverOverwritt
   EXPECT_FALSE(again.map.set_node({1, 1, 1}, {"air"}));
   int reports = 0;
   for (const auto& l : w.logs())
-    if (l.level == LogLevel::error && l.text.find("Block (0,0,0) in " +
-                                                  w.file("map.sqlite").string() +
-                                                  " is damaged (block: data ends early)") == 0)
+    if (l.level == LogLevel::error &&
+        l.text.find("Block (0,0,0) in " + w.file("map.sqlite").string() +
+                    " is damaged (block: data ends early)") == 0)
       ++reports;
   for (int i = 0; i < 5; ++i) again.step(0.1);  // the step goes on, nothing more is reported
   again.after(0, [] {});
@@ -169,10 +169,10 @@ TEST_F(DamagedWorld, AnUnreadablePlayerRecordRefusesThatJoinAndKeepsTheRecord) {
                 "unchanged for the server's operator to mend.");
       EXPECT_FALSE(w.api().is_connected("bob"));
     }
-    EXPECT_TRUE(w.logged(LogLevel::error, w.file("players.sqlite").string() +
-                                              ": the record of player bob cannot be read: " +
-                                              why +
-                                              "; the player is refused and the record kept as it is"))
+    EXPECT_TRUE(
+        w.logged(LogLevel::error, w.file("players.sqlite").string() +
+                                      ": the record of player bob cannot be read: " + why +
+                                      "; the player is refused and the record kept as it is"))
         << record;
     EXPECT_TRUE(w.join("carol").ok);
     ASSERT_TRUE(w.api().save_world());

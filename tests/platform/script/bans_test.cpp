@@ -1,11 +1,11 @@
 #include "platform/script/bans.hpp"
 
-#include "platform/core/stored_data.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
+
+#include "platform/core/stored_data.hpp"
 
 namespace kel {
 namespace {
@@ -116,7 +116,8 @@ TEST_F(BanListTest, PersistsEveryChangeAndKeepsHostileNamesVerbatim) {
 }
 
 TEST_F(BanListTest, LoadNamesEveryMalformedLineAndLeavesTheFile) {
-  const std::string text = "10.0.0.2|bob\r\n\nno bar here\nnonsense|eve\n10.0.0.3|\n10.0.0.4|alice\n";
+  const std::string text =
+      "10.0.0.2|bob\r\n\nno bar here\nnonsense|eve\n10.0.0.3|\n10.0.0.4|alice\n";
   {
     std::ofstream out(file_, std::ios::binary);
     out << text;
@@ -127,9 +128,9 @@ TEST_F(BanListTest, LoadNamesEveryMalformedLineAndLeavesTheFile) {
   } catch (const WorldError& e) {
     const std::string f = file_.string();
     EXPECT_EQ(std::string(e.what()),
-              f + " line 3: cannot read \"no bar here\"\n" + f +
-                  " line 4: cannot read \"nonsense|eve\"\n" + f +
-                  " line 5: cannot read \"10.0.0.3|\"\n"
+              f + " line 3: cannot read \"no bar here\" (not ADDRESS|NAME)\n" + f +
+                  " line 4: cannot read \"nonsense|eve\" (not ADDRESS|NAME)\n" + f +
+                  " line 5: cannot read \"10.0.0.3|\" (not ADDRESS|NAME)\n"
                   "The file is left as it is; mend or remove those lines.");
   }
   EXPECT_EQ(file_text(), text);

@@ -1,12 +1,12 @@
 #include "platform/script/stats.hpp"
 
-#include "platform/core/stored_data.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <limits>
+
+#include "platform/core/stored_data.hpp"
 
 namespace kel {
 namespace {
