@@ -15,7 +15,7 @@ namespace {
 sigset_t watched() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signo : kSignals) sigaddset(&set, signo);
+  for (const int signo : SignalWatch::kSignals) sigaddset(&set, signo);
   return set;
 }
 

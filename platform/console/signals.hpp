@@ -23,8 +23,11 @@ class SignalWatch {
   // The signal that arrived, taken; nothing when none waits (never blocks).
   std::optional<int> take();
 
- private:
+ public:
+  // The signals it watches.
   static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+
+ private:
   int fd_ = -1;
   std::array<void (*)(int), 3> previous_{};
 };
