@@ -1,6 +1,6 @@
 # The Debian packages that building and testing need. Sourced by ./run and ./test.
 KEL_PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev nlohmann-json3-dev libsodium-dev
-  libreadline-dev libcli11-dev libgtest-dev libbenchmark-dev tmux)
+  libreadline-dev libcli11-dev libgtest-dev libbenchmark-dev tmux sqlite3)
 
 # Installs the packages that are not installed yet; does nothing when all are there.
 install_missing_packages() {

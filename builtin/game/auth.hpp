@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -87,11 +88,15 @@ struct FileAuth {
   std::map<std::string, kel::AuthEntry> auth_table;
   // Lower-case name to an account of that name, so the pre-join check does not scan.
   std::unordered_map<std::string, std::string> lower_names;
+  // Accounts changed since auth.txt was last written: the world save writes the file (at
+  // most once a second), not every change.
+  std::set<std::string> changed;
 };
 
 // Loads the file back end: reads auth.txt, installs the built-in handler, the pre-join
-// check and the shared parts. Raises when auth.txt exists but cannot be read, rather than
-// starting without the accounts and overwriting them at the first change.
+// check and the shared parts, and has the world save write auth.txt when accounts changed.
+// Raises when auth.txt exists but cannot be read, rather than starting without the accounts
+// and overwriting them at the first change.
 void load_file_auth(kel::EngineApi& api);
 
 }  // namespace builtin::game

@@ -1,9 +1,4 @@
 // The account-file back end: every account in memory and in auth.txt in the world folder.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <system_error>
 
@@ -15,39 +10,6 @@
 namespace builtin::game {
 
 namespace {
-
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-// The whole file, or the error number when it cannot be read.
-std::pair<std::optional<std::string>, int> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {std::nullopt, errno};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return {std::nullopt, err};
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return {std::nullopt, S_ISDIR(st.st_mode) ? EISDIR : EINVAL};
-  }
-  std::string text;
-  char buf[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return {std::nullopt, err};
-    }
-    if (n == 0) break;
-    text.append(buf, size_t(n));
-  }
-  ::close(fd);
-  return {std::move(text), 0};
-}
 
 std::optional<int64_t> read_last_login(const std::string& field) {
   const auto v = kel::parse_number(field);
@@ -75,33 +37,29 @@ void rebuild_lower_names(FileAuth& fa) {
   for (const auto& [name, entry] : fa.auth_table) fa.lower_names.try_emplace(lower_key(name), name);
 }
 
-// Stores the entry and rewrites the file; when the write fails the table is put back as it
-// was, so memory and file never disagree, and the error goes on to the caller.
-void commit(FileAuth& fa, const std::string& name, kel::AuthEntry entry) {
+// Stores the entry, for the world save to write. An entry the file could not hold is
+// refused (ScriptError) before anything changes.
+void commit(kel::EngineApi& api, FileAuth& fa, const std::string& name, kel::AuthEntry entry) {
+  check_entry(name, entry);
   auto [it, inserted] = fa.auth_table.try_emplace(name);
-  std::optional<kel::AuthEntry> old;
-  if (!inserted) old = std::move(it->second);
   it->second = std::move(entry);
-  try {
-    write_auth_file(fa.auth_file_path, fa.auth_table);
-  } catch (...) {
-    if (old)
-      it->second = std::move(*old);
-    else
-      fa.auth_table.erase(it);
-    throw;
-  }
   if (inserted) fa.lower_names.try_emplace(lower_key(name), name);
+  fa.changed.insert(name);
+  api.mark_dirty();
 }
 
 // Reads the file into the table. A missing file changes nothing; an unreadable one changes
-// nothing either and gives its error text.
+// nothing either and gives its error text. Accounts changed since the last write keep their
+// change (the file does not have it yet).
 std::optional<std::string> read_into_table(kel::EngineApi& api, FileAuth& fa) {
   AuthFileRead r = read_auth_file(api, fa.auth_file_path);
   if (r.status == AuthFileRead::Status::unreadable) return r.error;
   if (r.status == AuthFileRead::Status::missing) return std::nullopt;
   std::map<std::string, kel::AuthEntry> table;
   for (auto& [name, entry] : r.entries) table.insert_or_assign(std::move(name), std::move(entry));
+  for (const std::string& name : fa.changed)
+    if (const auto it = fa.auth_table.find(name); it != fa.auth_table.end())
+      table.insert_or_assign(name, it->second);
   fa.auth_table = std::move(table);
   rebuild_lower_names(fa);
   api.notify_authentication_modified();
@@ -115,7 +73,7 @@ std::string unreadable_text(const FileAuth& fa, const std::string& error) {
 void create_auth(kel::EngineApi& api, FileAuth& fa, const std::string& name,
                  const std::string& password_hash) {
   api.log.info("Built-in authentication handler adding player '" + kel::escape_control(name) + "'");
-  commit(fa, name, kel::AuthEntry{password_hash, new_account_privileges(api), api.time_now()});
+  commit(api, fa, name, kel::AuthEntry{password_hash, new_account_privileges(api), api.time_now()});
 }
 
 kel::AuthHandler make_file_handler(kel::EngineApi& api) {
@@ -142,7 +100,7 @@ kel::AuthHandler make_file_handler(kel::EngineApi& api) {
                  kel::escape_control(name) + "'");
     kel::AuthEntry entry = it->second;
     entry.password = password_hash;
-    commit(fa, name, std::move(entry));
+    commit(api, fa, name, std::move(entry));
     return true;
   };
   h.set_privileges = [&api](const std::string& name, const kel::PrivSet& privileges) {
@@ -154,8 +112,8 @@ kel::AuthHandler make_file_handler(kel::EngineApi& api) {
     }
     kel::AuthEntry entry = fa.auth_table.at(name);
     entry.privileges = privileges;
-    commit(fa, name, std::move(entry));
-    // After the write, so nobody is told of privileges that were not stored.
+    commit(api, fa, name, std::move(entry));
+    // After the change is taken, so nobody is told of privileges the file refused.
     api.notify_authentication_modified(name);
   };
   h.reload = [&api] {
@@ -173,7 +131,7 @@ kel::AuthHandler make_file_handler(kel::EngineApi& api) {
       throw kel::ScriptError("record_login: no account for player " + kel::quote_q(name));
     kel::AuthEntry entry = it->second;
     entry.last_login = api.time_now();
-    commit(fa, name, std::move(entry));
+    commit(api, fa, name, std::move(entry));
   };
   return h;
 }
@@ -182,10 +140,11 @@ kel::AuthHandler make_file_handler(kel::EngineApi& api) {
 
 AuthFileRead read_auth_file(kel::EngineApi& api, const std::filesystem::path& path) {
   AuthFileRead r;
-  auto [text, err] = read_whole_file(path);
+  std::error_code err;
+  auto text = kel::read_whole_file(path, err);
   if (!text) {
-    r.error = errno_text(err);
-    if (err != ENOENT) {
+    r.error = err.message();
+    if (err != std::errc::no_such_file_or_directory) {
       r.status = AuthFileRead::Status::unreadable;
       return r;
     }
@@ -232,8 +191,7 @@ void write_auth_file(const std::filesystem::path& path,
   }
   // Account hashes are secrets: the file is readable by its owner only.
   if (const auto ec = kel::write_file_atomically(path, text, 0600))
-    throw kel::ScriptError(path.string() + " could not be opened for writing: " +
-                           errno_text(ec.value()));
+    throw kel::ScriptError(path.string() + " could not be opened for writing: " + ec.message());
 }
 
 void load_file_auth(kel::EngineApi& api) {
@@ -241,12 +199,20 @@ void load_file_auth(kel::EngineApi& api) {
   fa.auth_file_path = api.world_path().string() + "/auth.txt";
   fa.auth_table.clear();
   fa.lower_names.clear();
+  fa.changed.clear();
   // Starting without the accounts would overwrite them at the first change.
   if (const auto error = read_into_table(api, fa))
     throw kel::ScriptError(unreadable_text(fa, *error));
 
   api.table<AuthHandlers>().builtin_auth_handler = make_file_handler(api);
   install_auth_common(api);
+  api.add_save_participant({.dirty = [&api] { return !api.table<FileAuth>().changed.empty(); },
+                            .write =
+                                [&api] {
+                                  auto& table = api.table<FileAuth>();
+                                  write_auth_file(table.auth_file_path, table.auth_table);
+                                  table.changed.clear();
+                                }});
 
   api.on_prejoinplayer.add(
       api.mods.current_origin(),

@@ -18,8 +18,6 @@ namespace {
 // Blocks an area emerge brings in per server step: a large area takes many steps, and the
 // server keeps running meanwhile.
 constexpr int kEmergeBlocksPerStep = 16;
-// Blocks around a player that the step keeps loaded (the active block range of the step).
-constexpr int kPlayerBlockRange = 2;
 constexpr double kDefaultAreaRadius = 4;
 
 struct BlockRange {
@@ -42,16 +40,6 @@ BlockRange block_range(Vec3 a, Vec3 b) {
           block_of({std::max(pa.x, pb.x), std::max(pa.y, pb.y), std::max(pa.z, pb.z)})};
 }
 
-bool near_a_player(const EngineApi& api, NodePos bp) {
-  for (const Player* p : api.objects.connected_players()) {
-    const NodePos pb = block_of(round_pos(p->get_pos()));
-    if (std::abs(pb.x - bp.x) <= kPlayerBlockRange && std::abs(pb.y - bp.y) <= kPlayerBlockRange &&
-        std::abs(pb.z - bp.z) <= kPlayerBlockRange)
-      return true;
-  }
-  return false;
-}
-
 struct EmergeJob {
   BlockRange range;
   NodePos next;
@@ -72,11 +60,11 @@ EmergeAction emerge_one(EngineApi& api, EmergeJob& job, NodePos bp) {
     const std::vector<NodePos> made = api.take_generated_blocks();
     // Kept only where the step would load them anyway.
     for (const NodePos& p : made) {
-      if (p == bp || near_a_player(api, p)) continue;
+      if (p == bp || api.is_block_near_a_player(p)) continue;
       api.map.unload_block(p, true);
       if (job.range.contains(p)) job.generated.insert(p);
     }
-    if (!near_a_player(api, bp)) api.map.unload_block(bp, true);
+    if (!api.is_block_near_a_player(bp)) api.map.unload_block(bp, true);
     return stored ? EmergeAction::from_disk : EmergeAction::generated;
   } catch (const std::exception& e) {
     api.log.error("Could not emerge block " + pos_to_string(bp) + ": " + escape_control(e.what()));
@@ -114,7 +102,19 @@ double steady_clock_ms() {
 
 bool EngineApi::ban_player(const std::string& name) {
   const auto address = player_address(name);
-  return address && bans.ban(name, *address);
+  if (!address || !bans.ban(name, *address)) return false;
+  const std::vector<std::string> connected = connected_;
+  for (const std::string& other : connected) {
+    const auto other_address = player_address(other);
+    if (!bans.is_banned(other, other_address.value_or(""))) continue;
+    if (is_singleplayer() && other == singleplayer_name) {
+      log.warning("The ban of " + other +
+                  " applies to multiplayer games only: a single-player game keeps its player");
+      continue;
+    }
+    disconnect_player(other, "You are banned from this server.");
+  }
+  return true;
 }
 
 void EngineApi::emerge_area(Vec3 p1, Vec3 p2, EmergeCallback callback) {

@@ -4,29 +4,30 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/api/save_state.hpp"
 #include "platform/core/text.hpp"
 #include "platform/script/password.hpp"
 
 namespace kel {
 
 EngineApi::EngineApi(EngineConfig config)
-    : kv(config.world / "kv.sqlite"),
+    : folder_(config.world, config.start_mode),
+      kv(config.world / "kv.sqlite"),
       map(items),
       bans(config.world / "ipban.txt"),
       rollback(config.world / "rollback.sqlite"),
-      stats(config.world / "stats.txt"),
+      stats(config.world / std::string(kStatsFile)),
       config_(std::move(config)),
-      player_store_(config_.world / "players.sqlite") {
+      save_(std::make_unique<SaveState>()) {
   time_now = [] {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
   };
-  std::error_code ec;
-  std::filesystem::create_directories(config_.world, ec);
   log.open_file(config_.world / "debug.txt");
   if (config_.seed) random.seed(*config_.seed);
   load_env_meta();
+  save_->last_save_ms = processor_clock_ms();
 
   is_protected.set([](Vec3, const std::string&) { return false; });
   objects.set_item_registry(&items);
@@ -50,11 +51,12 @@ EngineApi::EngineApi(EngineConfig config)
     return change;
   };
   // The main menu has no world: its folder (the menu's home) gets no map.
-  if (config_.start_mode != "mainmenu") {
-    map_store_ = std::make_unique<MapStore>(config_.world);
-    map.set_store(map_store_.get());
-  }
+  if (MapStore* store = folder_.map_store()) map.set_store(store);
+  map.on_block_damaged = [this](NodePos bp, const std::string& what) {
+    on_block_damaged(bp, what);
+  };
   map.on_block_loaded = [this](MapBlock& block) {
+    save_->saved_objects.erase(block.pos());  // its objects are written with it at the next save
     if (block.static_objects().empty()) return;
     const auto stored = std::move(block.static_objects());
     block.static_objects().clear();
@@ -66,6 +68,7 @@ EngineApi::EngineApi(EngineConfig config)
     on_node_changed(pos, oldnode, newnode);
   };
   map.on_block_unloading = [this](MapBlock& block) {
+    save_->saved_objects.erase(block.pos());
     auto gone = objects.deactivate_block(block.pos());
     auto& kept = block.static_objects();
     kept.insert(kept.end(), gone.begin(), gone.end());
@@ -74,6 +77,12 @@ EngineApi::EngineApi(EngineConfig config)
 }
 
 EngineApi::~EngineApi() = default;
+
+void EngineApi::on_block_damaged(NodePos bp, const std::string& what) {
+  log.error("Block " + pos_to_string(bp) + " in " + folder_.map_store()->path().string() +
+            " is damaged (" + escape_control(what) +
+            "); it is left as it is in the store and reads as ignore");
+}
 
 void EngineApi::debug(const std::vector<std::string>& parts) {
   log.write(LogLevel::none, join(parts, "\t"));
@@ -121,7 +130,12 @@ JoinResult EngineApi::join_player(const std::string& name, const std::string& pa
   if (!valid_player_name(name))
     return {false, "Invalid player name: names are 1 to 20 letters, digits, '_' and '-'."};
   if (is_connected(name)) return {false, "A player called " + name + " is already connected."};
-  if (bans.is_banned(name, ip)) return {false, "You are banned from this server."};
+  if (bans.is_banned(name, ip)) {
+    if (!is_singleplayer() || name != singleplayer_name)
+      return {false, "You are banned from this server."};
+    log.warning("The ban list names " + name +
+                "; a single-player game lets its player in all the same");
+  }
   AuthHandler* h = get_auth_handler ? get_auth_handler() : nullptr;
   if (!h || !h->get_auth) return {false, "No authentication handler is available."};
 
@@ -133,6 +147,16 @@ JoinResult EngineApi::join_player(const std::string& name, const std::string& pa
     std::optional<std::string> refusal;
     run_callback(cb.mod, [&] { refusal = cb.fn(name, ip); });
     if (refusal) return {false, *refusal};
+  }
+
+  // Read before anything is created, so a refusal leaves nothing behind.
+  std::string state_error;
+  const auto state = read_player_state(name, state_error);
+  if (!state) {
+    log.error(state_error + "; the player is refused and the record kept as it is");
+    return {false,
+            "Your stored player data cannot be read, so you cannot join; it is kept unchanged "
+            "for the server's operator to mend."};
   }
 
   const bool is_new = !entry;
@@ -151,11 +175,20 @@ JoinResult EngineApi::join_player(const std::string& name, const std::string& pa
 
   Player* player = objects.add_player(name, spawn_pos());
   if (!player) return {false, "A player called " + name + " is already connected."};
-  load_player_state(*player);
+  apply_player_state(*player, *state);
+  if (const auto gone = save_->departed.find(name); gone != save_->departed.end()) {
+    // Not yet saved: the next save writes the player's state as it is then.
+    save_->departed.erase(gone);
+    save_->saved_players.erase(name);
+  } else {
+    save_->saved_players[name] = player_state_text(*player);
+  }
+  mark_dirty();
   moved_from_[name] = player->get_pos();
   connected_.push_back(name);
   addresses_[name] = ip;
   stats.add("join", name);
+  activate_blocks_around_players();
   if (is_new)
     for (const auto& cb : on_newplayer.snapshot()) run_callback(cb.mod, [&] { cb.fn(name); });
   for (const auto& cb : on_joinplayer.snapshot()) run_callback(cb.mod, [&] { cb.fn(name); });
@@ -168,7 +201,11 @@ bool EngineApi::leave_player(const std::string& name, bool timed_out) {
   update_move_stats();  // so the leave callbacks see the last distance
   for (const auto& cb : on_leaveplayer.snapshot())
     run_callback(cb.mod, [&] { cb.fn(name, timed_out); });
-  if (const Player* p = objects.get_player_by_name(name)) save_player_state(*p);
+  // Written by the next save, together with the world it left.
+  if (const Player* p = objects.get_player_by_name(name))
+    save_->departed[name] = player_state_text(*p);
+  save_->saved_players.erase(name);
+  mark_dirty();
   objects.remove_player(name);
   objects.flush_removed();
   connected_.erase(std::find(connected_.begin(), connected_.end(), name));
@@ -201,26 +238,30 @@ std::string EngineApi::colorize(std::string_view color, std::string_view text) {
   return "\x1b(c@" + std::string(color) + ")" + std::string(text) + "\x1b(c@#ffffff)";
 }
 
-void EngineApi::handle_chat(const std::string& name, const std::string& message) {
+bool EngineApi::handle_chat(const std::string& name, const std::string& message) {
+  // Only a connected player speaks: a kicked one may still hold a console or a socket.
+  if (!is_connected(name)) return false;
+  mark_dirty();
   stats.add("chat", name);  // ordinary chat and commands alike
   for (const auto& cb : on_chat_message.snapshot()) {
     bool handled = false;
     run_callback(cb.mod, [&] { handled = cb.fn(name, message); });
-    if (handled) return;
+    if (handled) return true;
   }
   if (!message.empty() && message[0] == '/') {
     // Never broadcast what may be a mistyped command: it can carry a password.
     const size_t end = message.find(' ');
     chat_send_player(
         name, "Unknown command: " + message.substr(0, end) + ". Use /help for a list of commands.");
-    return;
+    return true;
   }
   if (!check_player_privs(name, {"shout"}).ok) {
     chat_send_player(name, "You don't have permission to shout.");
-    return;
+    return true;
   }
   log.action("CHAT: <" + name + "> " + escape_control(message));
   chat_send_all("<" + name + "> " + message);
+  return true;
 }
 
 // ---- time ----
@@ -235,9 +276,11 @@ void EngineApi::register_globalstep(std::function<void(double)> fn) {
 
 void EngineApi::step(double dtime) {
   if (!(dtime >= 0) || !std::isfinite(dtime)) return;
+  mark_dirty();
   scheduler.advance(dtime);
   advance_time_of_day(dtime);
   activate_blocks_around_players();
+  sweep_far_blocks(dtime);
   for (const auto& cb : scheduler.globalsteps.snapshot())
     run_callback(cb.mod, [&] { cb.fn(dtime); });
   objects.step(dtime, collision_world());

@@ -3,6 +3,7 @@
 // calls. One object per running engine; nothing here is process-wide, so tests can run
 // several engines side by side.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "platform/api/output.hpp"
 #include "platform/api/player_store.hpp"
 #include "platform/api/slot.hpp"
+#include "platform/api/world_folder.hpp"
 #include "platform/items/craft.hpp"
 #include "platform/items/registry.hpp"
 #include "platform/mapgen/mapgen.hpp"
@@ -121,8 +123,26 @@ class ActorScope {
   std::string saved_;
 };
 
+struct SaveState;
+struct StoredPlayer;
+
+// A store that the world save writes before it commits the world (the account file), so
+// that every player the world stores has an account: `dirty` tells whether it has changes,
+// `write` writes them (atomically) and throws when it cannot.
+struct SaveParticipant {
+  std::function<bool()> dirty;
+  std::function<void()> write;
+};
+
 class EngineApi {
+ private:
+  // The first member: in the game start mode the world is locked, and an interrupted save
+  // finished, before any store of the world folder is read.
+  WorldFolder folder_;
+
  public:
+  // Throws WorldError (or StoreError) when the world is in use or its stored data cannot be
+  // read; the message names the file.
   explicit EngineApi(EngineConfig config);
   ~EngineApi();
   EngineApi(const EngineApi&) = delete;
@@ -268,6 +288,8 @@ class EngineApi {
   // Where a new player joins and a respawned one comes back: standing on the ground near the
   // origin when the map is generated, else (0, 0.5, 0).
   Vec3 spawn_pos();
+  // The player of a single-player game, whom the ban list never refuses there.
+  static constexpr const char* singleplayer_name = "singleplayer";
   Player* get_player_by_name(const std::string& name) const {
     return objects.get_player_by_name(name);
   }
@@ -290,9 +312,9 @@ class EngineApi {
   bool shutdown_requested() const { return shutdown_requested_; }
   bool kick_player(const std::string& name, const std::optional<std::string>& reason = {});
   std::optional<std::string> player_address(const std::string& name) const;
-  // Saves every loaded block with its objects, every connected player and the statistics.
-  void save_world();
-  // Bans the connected player's address (and so the name); false when not connected.
+  // Bans the connected player's address (and so the name) and disconnects the players the
+  // ban list now refuses; false when not connected. In a single-player game the local player
+  // is banned for multiplayer games only and stays (a warning is logged).
   bool ban_player(const std::string& name);
   // Brings in every block touching the area (the store, else the generator), a few blocks per
   // server step from the next step on; the callback runs once per block. Blocks that were not
@@ -339,9 +361,35 @@ class EngineApi {
   // Plays a sound (to the Output); an empty name plays nothing, nor does a sound for a player
   // who is not connected.
   void sound_play(const std::string& name, const SoundParams& params = {});
-  // A chat message typed by a player: the chat callbacks first, then ordinary chat.
-  void handle_chat(const std::string& name, const std::string& message);
+  // A chat message typed by a player: the chat callbacks first, then ordinary chat. False,
+  // doing nothing, when the player is not connected.
+  bool handle_chat(const std::string& name, const std::string& message);
   static std::string colorize(std::string_view color, std::string_view text);
+
+  // ---- saving (engine_save.cpp) ----
+  // The world save, all or nothing: the accounts (save participants) first, then in one
+  // transaction of map.sqlite the blocks that changed (nodes, metadata, pending node timers,
+  // the objects in them), the state of the players (connected, and left since the last save),
+  // the game time and the statistics; players.sqlite, env_meta.txt and stats.txt follow from
+  // it. What did not change is not written. False (logged at "error") when it failed; what
+  // was not saved stays to be saved again. Blocks far from every player for a while are
+  // taken out of memory once saved.
+  bool save_world();
+  // Something changed that the next save may have to write (the step and the console say so).
+  void mark_dirty();
+  bool is_dirty() const;
+  // Saves when something changed and a second of the processor clock passed since the last
+  // save; true when it saved.
+  bool autosave();
+  // Milliseconds until autosave saves (0 when due), nothing while nothing changed.
+  std::optional<double> ms_until_autosave() const;
+  void add_save_participant(SaveParticipant participant);
+  // Brings in the blocks around each connected player, as the step does; the engine calls it
+  // at a join, a client after moving a player.
+  void activate_blocks_around_players();
+  // Blocks within this many blocks of a connected player's block (each way) are kept loaded.
+  static constexpr int active_block_range = 2;
+  bool is_block_near_a_player(NodePos bp) const;
 
   // ---- time ----
   void after(double delay, std::function<void()> fn);
@@ -375,10 +423,24 @@ class EngineApi {
   CollisionWorld collision_world() const;
   void advance_time_of_day(double dtime);
   void load_env_meta();
-  bool save_env_meta() const;
-  void load_player_state(Player& player);
-  void save_player_state(const Player& player);
-  void activate_blocks_around_players();
+  std::string env_meta_text() const;
+  // The stored state of a player, checked; the error text when it cannot be read.
+  std::optional<StoredPlayer> read_player_state(const std::string& name, std::string& error);
+  void apply_player_state(Player& player, const StoredPlayer& state);
+  std::string player_state_text(const Player& player) const;
+  // Disconnects a player with a message (kick, ban).
+  bool disconnect_player(const std::string& name, const std::string& message);
+  void on_block_damaged(NodePos bp, const std::string& what);
+  // Every few seconds of game time: marks the blocks far from every player for unloading.
+  void sweep_far_blocks(double dtime);
+  // After a save: takes the blocks marked for unloading (still far, saved) out of memory.
+  void unload_far_blocks();
+  // Whether the block bp lies within the active block range of a player in block `centre`.
+  static bool in_active_range(NodePos centre, NodePos bp) {
+    return std::abs(centre.x - bp.x) <= active_block_range &&
+           std::abs(centre.y - bp.y) <= active_block_range &&
+           std::abs(centre.z - bp.z) <= active_block_range;
+  }
   // Generates the chunk of a missing block and puts its blocks that are neither loaded nor
   // stored into the map, then runs the chunk-generated callbacks.
   void generate_chunk_of(NodePos bp);
@@ -390,8 +452,7 @@ class EngineApi {
   void apply_node_damage();
 
   EngineConfig config_;
-  std::unique_ptr<MapStore> map_store_;
-  PlayerStore player_store_;
+  std::unique_ptr<SaveState> save_;
   double time_of_day_ = 0.25;
   int64_t day_count_ = 0;
   bool shutdown_requested_ = false;

@@ -1,20 +1,14 @@
-// The engine API's world side: registration, spawns, time of day, the step of world objects,
-// block activation around players, player state and saving.
+// The engine API's world side: registration, spawns, time of day, the step of world objects
+// and block activation around players.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "platform/api/engine_api.hpp"
-#include "platform/core/file_util.hpp"
+#include "platform/api/save_state.hpp"
 #include "platform/core/serialize.hpp"
 #include "platform/core/text.hpp"
-#include "platform/world/block_serialize.hpp"
 
 namespace kel {
-
-namespace {
-constexpr int kActiveBlockRange = 2;  // blocks kept loaded around each player
-}  // namespace
 
 CollisionWorld EngineApi::collision_world() const {
   CollisionWorld w;
@@ -38,30 +32,6 @@ void EngineApi::advance_time_of_day(double dtime) {
   }
   time_of_day_ = t;
   map.set_time_of_day(t);
-}
-
-void EngineApi::load_env_meta() {
-  std::ifstream in(config_.world / "env_meta.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = trim(line.substr(0, eq));
-    const auto v = parse_number(line.substr(eq + 1));
-    if (!v) continue;
-    if (key == "game_time" && *v >= 0) scheduler.set_game_time(*v);
-    if (key == "time_of_day" && *v >= 0 && *v < 1) time_of_day_ = *v;
-    if (key == "day_count" && *v >= 0) day_count_ = int64_t(*v);
-  }
-  map.set_time_of_day(time_of_day_);
-  map.set_game_time(get_gametime());
-}
-
-bool EngineApi::save_env_meta() const {
-  const std::string text = "game_time = " + format("%.17g", get_gametime()) +
-                           "\ntime_of_day = " + format("%.17g", time_of_day_) +
-                           "\nday_count = " + std::to_string(day_count_) + "\n";
-  return !write_file_atomically(config_.world / "env_meta.txt", text);
 }
 
 ActorScope::ActorScope(EngineApi& api, const std::string& actor)
@@ -156,10 +126,14 @@ void EngineApi::request_shutdown(const std::string& message, bool reconnect) {
   shutdown_requested_ = true;
 }
 
-bool EngineApi::kick_player(const std::string& name, const std::optional<std::string>& reason) {
+bool EngineApi::disconnect_player(const std::string& name, const std::string& message) {
   if (!is_connected(name)) return false;
-  chat_send_player(name, reason ? "Kicked: " + *reason : std::string("Kicked."));
+  chat_send_player(name, message);
   return leave_player(name);
+}
+
+bool EngineApi::kick_player(const std::string& name, const std::optional<std::string>& reason) {
+  return disconnect_player(name, reason ? "Kicked: " + *reason : std::string("Kicked."));
 }
 
 std::optional<std::string> EngineApi::player_address(const std::string& name) const {
@@ -168,69 +142,32 @@ std::optional<std::string> EngineApi::player_address(const std::string& name) co
   return it->second;
 }
 
-// ---- player state ----
-
-void EngineApi::load_player_state(Player& player) {
-  const auto state = player_store_.load(player.name());
-  if (!state) return;
-  const Value& s = *state;
-  if (s.contains("pos") && s["pos"].is_array() && s["pos"].size() == 3) {
-    const Vec3 p{s["pos"][0].get<double>(), s["pos"][1].get<double>(), s["pos"][2].get<double>()};
-    player.set_pos(p);
-  }
-  if (s.contains("yaw") && s["yaw"].is_number()) player.set_look_horizontal(s["yaw"].get<double>());
-  if (s.contains("pitch") && s["pitch"].is_number())
-    player.set_look_vertical(s["pitch"].get<double>());
-  if (s.contains("breath") && s["breath"].is_number_integer())
-    player.set_breath(s["breath"].get<int>());
-  if (s.contains("wield") && s["wield"].is_number_integer())
-    player.set_wield_index(s["wield"].get<int>());
-  if (s.contains("inventory") && s["inventory"].is_object())
-    player.inventory() = Inventory::from_json(s["inventory"], &items);
-  if (s.contains("hp") && s["hp"].is_number_integer()) player.set_hp(s["hp"].get<int>());
-}
-
-void EngineApi::save_player_state(const Player& player) {
-  const Vec3 p = player.get_pos();
-  Value s = Value::object();
-  s["pos"] = {p.x, p.y, p.z};
-  s["yaw"] = player.get_look_horizontal();
-  s["pitch"] = player.get_look_vertical();
-  s["hp"] = player.get_hp();
-  s["breath"] = player.get_breath();
-  s["wield"] = player.get_wield_index();
-  s["inventory"] = player.inventory().to_json();
-  if (!player_store_.save(player.name(), s))
-    log.error("Could not save the state of player " + player.name());
-}
-
 // ---- the world step ----
 
 void EngineApi::activate_blocks_around_players() {
-  for (const Player* p : objects.connected_players()) {
-    const NodePos centre = block_of(round_pos(p->get_pos()));
-    for (int z = -kActiveBlockRange; z <= kActiveBlockRange; ++z)
-      for (int y = -kActiveBlockRange; y <= kActiveBlockRange; ++y)
-        for (int x = -kActiveBlockRange; x <= kActiveBlockRange; ++x) {
+  constexpr int r = active_block_range;
+  std::vector<NodePos> centres;
+  for (const Player* p : objects.connected_players())
+    centres.push_back(block_of(round_pos(p->get_pos())));
+  // Nobody moved to another block and no block left memory: all of them are there.
+  auto& last = save_->activated;
+  if (centres == last.centres && map.blocks_removed() == last.removed) return;
+  last.centres = centres;
+  last.removed = map.blocks_removed();
+  for (const NodePos& centre : centres) {
+    for (int z = -r; z <= r; ++z)
+      for (int y = -r; y <= r; ++y)
+        for (int x = -r; x <= r; ++x) {
           const NodePos bp = centre + NodePos{x, y, z};
           if (!map.is_block_loaded(bp)) map.emerge_block(bp);
         }
   }
 }
 
-void EngineApi::save_world() {
-  for (const Player* p : objects.connected_players()) save_player_state(*p);
-  for (const NodePos& bp : map.loaded_blocks()) {
-    if (MapBlock* b = map.get_block(bp)) {
-      b->static_objects() = objects.collect_static(bp);
-      b->mark_modified();
-    }
-  }
-  map.set_game_time(get_gametime());
-  map.save_modified();
-  rollback.flush();
-  stats.save();
-  if (!save_env_meta()) log.error("Could not save env_meta.txt");
+bool EngineApi::is_block_near_a_player(NodePos bp) const {
+  for (const Player* p : objects.connected_players())
+    if (in_active_range(block_of(round_pos(p->get_pos())), bp)) return true;
+  return false;
 }
 
 // Node changes made during a player's action go to the rollback journal.

@@ -55,6 +55,31 @@ void check(const ActionResult& r) {
   if (!r.ok) throw CommandError(r.refusal);
 }
 
+// An action the engine took but that changed nothing: the engine's own account of why (its
+// latest log line, otherwise shown only at --log-level info) becomes the error.
+void refuse_unchanged(Session& s, const std::string& what) {
+  const auto why = s.out.take_latest_log();
+  throw CommandError(what + (why ? ": " + *why : std::string()));
+}
+
+// What a place or a dig could change: the wielded stack and the nodes at two positions.
+struct Footprint {
+  ItemStack wielded;
+  std::optional<Node> a, b;
+  bool operator==(const Footprint&) const = default;
+};
+
+Footprint footprint(Session& s, NodePos a, NodePos b) {
+  const Player* p = s.api.get_player_by_name(s.current_player());
+  return {p ? p->get_wielded_item() : ItemStack{}, s.api.map.get_node_or_nil(a),
+          s.api.map.get_node_or_nil(b)};
+}
+
+void require_wielded(Session& s, const char* what, const char* instead) {
+  if (current(s).get_wielded_item().empty())
+    throw CommandError(s.current_player() + " wields nothing to " + what + " (" + instead + ")");
+}
+
 void place_cmd(Session& s, std::string_view args) {
   const auto w = expect_words(args, 1, 2);
   const NodePos under = node_pos(w[0]);
@@ -64,15 +89,22 @@ void place_cmd(Session& s, std::string_view args) {
     if (!is_face_neighbour(under, pt.above))
       throw CommandError("ABOVE must be a face neighbour of UNDER");
   }
+  require_wielded(s, "place", ".rightclick right-clicks with the hand");
+  const Footprint before = footprint(s, pt.under, pt.above);
+  s.out.take_latest_log();
   check(client_place(s.api, s.current_player(), pt));
+  if (footprint(s, pt.under, pt.above) == before) refuse_unchanged(s, "nothing placed");
 }
 
 void dig_cmd(Session& s, std::string_view args) {
   const auto w = expect_words(args, 1, 1);
   const NodePos pos = node_pos(w[0]);
   const std::string name = s.api.map.get_node(pos).name;
+  const Footprint before = footprint(s, pos, pos);
+  s.out.take_latest_log();
   const ActionResult r = client_dig(s.api, s.current_player(), pos);
   check(r);
+  if (footprint(s, pos, pos) == before) refuse_unchanged(s, "nothing dug at " + pos_to_string(pos));
   s.out.result("dug " + name + " in " + fmt_num(r.dig_time.value_or(0)) + " s");
 }
 
@@ -84,6 +116,10 @@ void punch_cmd(Session& s, std::string_view args) {
     return;
   }
   const NodePos pos = node_pos(w[0]);
+  const auto node = s.api.map.get_node_or_nil(pos);
+  const ItemDef* def = node ? s.api.items.get_node_def(node->name) : nullptr;
+  if (def && !def->node.pointable)
+    throw CommandError("nothing to punch at " + pos_to_string(pos) + " (" + node->name + ")");
   check(client_punch_node(s.api, s.current_player(), pointed_node_from(current(s), pos)));
 }
 
@@ -99,6 +135,7 @@ void rightclick_cmd(Session& s, std::string_view args) {
 
 void use_cmd(Session& s, std::string_view args) {
   const auto w = expect_words(args, 0, 1);
+  require_wielded(s, "use", ".punch punches with the hand");
   PointedThing pt;
   if (!w.empty()) pt = pointed_node_from(current(s), node_pos(w[0]));
   check(client_use(s.api, s.current_player(), pt));

@@ -33,6 +33,7 @@ void as_cmd(Session& s, std::string_view args) {
   const auto w = expect_words(args, 1, 1);
   if (!s.api.is_connected(w[0])) throw CommandError(w[0] + " is not connected");
   s.current = w[0];
+  s.out.result("current player: " + w[0]);
 }
 
 void players_cmd(Session& s, std::string_view args) {

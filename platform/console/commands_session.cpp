@@ -1,6 +1,7 @@
 // Driver commands about the session itself: help, quitting, settings and game time.
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "platform/console/commands.hpp"
 #include "platform/console/session.hpp"
@@ -47,6 +48,45 @@ void setting_cmd(Session& s, std::string_view args) {
   if (!s.api.settings.set(key, value)) throw CommandError("could not save the setting " + key);
 }
 
+// A long step saves as the console does while it waits, shows how far it got on a terminal
+// and ends early, with the session, on a signal.
+class StepProgress {
+ public:
+  StepProgress(Session& s, double total)
+      : s_(s), total_(total), start_ms_(s.api.processor_clock_ms()), checked_ms_(start_ms_) {}
+  ~StepProgress() {
+    if (shown_) std::cout << "\r\x1b[K" << std::flush;
+  }
+  StepProgress(const StepProgress&) = delete;
+  StepProgress& operator=(const StepProgress&) = delete;
+
+  // After `done` seconds of game time: false when the session is to end.
+  bool go_on(double done) {
+    const double now = s_.api.processor_clock_ms();
+    if (now - checked_ms_ < kCheckMs) return true;
+    checked_ms_ = now;
+    s_.api.autosave();
+    if (s_.interrupted && s_.interrupted()) {
+      s_.quit = true;
+      return false;
+    }
+    if (s_.terminal && now - start_ms_ >= kShowAfterMs) {
+      std::cout << "\rstep: " << fmt_num(std::floor(done)) << " of " << fmt_num(total_)
+                << " s (Ctrl-C saves and quits)" << std::flush;
+      shown_ = true;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr double kCheckMs = 50;
+  static constexpr double kShowAfterMs = 2000;
+  Session& s_;
+  double total_;
+  double start_ms_, checked_ms_;
+  bool shown_ = false;
+};
+
 void step_cmd(Session& s, std::string_view args) {
   const auto w = expect_words(args, 1, 1);
   const auto seconds = parse_number(w[0]);
@@ -57,7 +97,11 @@ void step_cmd(Session& s, std::string_view args) {
   const double whole =
       std::abs(tenths - std::round(tenths)) < 1e-9 ? std::round(tenths) : std::floor(tenths);
   const double remainder = *seconds - whole * kMaxStep;
-  for (int64_t i = 0; i < int64_t(whole); ++i) s.api.step(kMaxStep);
+  StepProgress progress(s, *seconds);
+  for (int64_t i = 0; i < int64_t(whole); ++i) {
+    s.api.step(kMaxStep);
+    if (!progress.go_on(double(i + 1) * kMaxStep)) return;
+  }
   if (remainder > 1e-9) s.api.step(remainder);
 }
 

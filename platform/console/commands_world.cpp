@@ -106,6 +106,7 @@ void setnode_cmd(Session& s, std::string_view args) {
   }
   if (!s.api.map.set_node(p, Node{name, 0, param2}))
     throw CommandError("cannot write a node at " + pos_to_string(p));
+  if (!def) s.out.result("warning: " + name + " is not registered: written as an unknown node");
 }
 
 void meta_cmd(Session& s, std::string_view args) {

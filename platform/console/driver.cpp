@@ -29,21 +29,38 @@ void run_command(Session& session, std::string_view line) {
   }
 }
 
+// What the console does after each line, as a client does after each action: it tells the
+// engine where its players are (so the blocks around them are there at once), forgets a
+// current player who was disconnected, and lets the engine save when a save is due.
+void after_line(Session& session) {
+  EngineApi& api = session.api;
+  api.mark_dirty();
+  api.activate_blocks_around_players();
+  if (session.current && !api.is_connected(*session.current)) session.current.reset();
+  api.autosave();
+}
+
+void run_line(Session& session, std::string_view line) {
+  if (line.front() == '.') {
+    run_command(session, line);
+    return;
+  }
+  try {
+    if (!session.api.handle_chat(session.current_player(), std::string(line)))
+      session.out.error(session.current_player() + " is not connected");
+  } catch (const std::exception& e) {
+    session.out.error(e.what());
+  }
+}
+
 }  // namespace
 
 void handle_line(Session& session, std::string_view line) {
   // A line end written by another system leaves a carriage return behind.
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || line.front() == '#') return;
-  if (line.front() == '.') {
-    run_command(session, line);
-    return;
-  }
-  try {
-    session.api.handle_chat(session.current_player(), std::string(line));
-  } catch (const std::exception& e) {
-    session.out.error(e.what());
-  }
+  run_line(session, line);
+  after_line(session);
 }
 
 }  // namespace kel::console

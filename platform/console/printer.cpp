@@ -59,11 +59,19 @@ void ConsolePrinter::sound(const SoundEvent& event) {
 }
 
 void ConsolePrinter::log(LogLevel level, std::string_view text) {
+  latest_log_ = std::string(text);
+  if (!Log::shown(level, log_threshold_)) return;
   if (level == LogLevel::none) {
     emit("log: ", text);
   } else {
     emit("log(" + std::string(to_string(level)) + "): ", text);
   }
+}
+
+std::optional<std::string> ConsolePrinter::take_latest_log() {
+  std::optional<std::string> latest;
+  latest.swap(latest_log_);
+  return latest;
 }
 
 void ConsolePrinter::result(std::string_view text) { emit("", text); }

@@ -2,6 +2,7 @@
 // The console's printer: every outward event becomes one line of text (more when the text
 // holds line feeds: each following non-empty line is indented by two blanks), so
 // transcripts compare.
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -28,7 +29,12 @@ class ConsolePrinter final : public Output {
   void show_sounds(bool on) { show_sounds_ = on; }
   bool showing_sounds() const { return show_sounds_; }
 
+  // Log lines at or above the threshold are shown (`none`: none are).
+  void set_log_threshold(LogLevel threshold) { log_threshold_ = threshold; }
+  // Shows the line when its level is shown; keeps it as the latest either way.
   void log(LogLevel level, std::string_view text);
+  // The latest log line since the last call (why the engine refused what it was asked).
+  std::optional<std::string> take_latest_log();
   // A driver command's result.
   void result(std::string_view text);
   // A driver command's refusal: "error: TEXT".
@@ -39,6 +45,8 @@ class ConsolePrinter final : public Output {
 
   std::ostream& out_;
   bool show_sounds_ = false;
+  LogLevel log_threshold_ = LogLevel::info;
+  std::optional<std::string> latest_log_;
 };
 
 }  // namespace kel::console

@@ -1,5 +1,6 @@
 #pragma once
 // What the driver commands work on: the engine, the printer and the current player.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@ struct Session {
   // The player whose chat lines and actions the input is; none until someone joins.
   std::optional<std::string> current;
   bool quit = false;
+  // Input and output are a terminal (long steps show their progress there).
+  bool terminal = false;
+  // True when a signal asked the session to end; long commands ask it as they go.
+  std::function<bool()> interrupted;
+  std::optional<int> stopped_by;  // that signal
   // Each player name gets an address of its own (127.0.0.2, .3, ... in the order first seen),
   // so banning one console player does not ban them all.
   std::map<std::string, std::string> addresses;

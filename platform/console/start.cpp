@@ -1,5 +1,8 @@
 #include "platform/console/start.hpp"
 
+#include <unistd.h>
+
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -10,13 +13,13 @@
 #include "platform/console/commands.hpp"
 #include "platform/console/menu_front.hpp"
 #include "platform/console/session.hpp"
+#include "platform/console/signals.hpp"
 
 namespace kel::console {
 
 namespace {
 
 constexpr const char* kDefaultConfig = "kelvane.conf";
-constexpr const char* kSingleplayerName = "singleplayer";
 
 void load_settings(Settings& settings, const GameRun& run) {
   if (run.config) {
@@ -29,19 +32,39 @@ void load_settings(Settings& settings, const GameRun& run) {
     throw std::runtime_error("cannot set the name " + *run.name);
 }
 
-// Lines until `.quit`, a shutdown or the end of the input; true at the end of the input.
-bool read_commands(Session& session, const LineSource& input) {
+// Lines until `.quit`, a shutdown, a signal or the end of the input; true at the end of the
+// input and on a signal (both end the whole session).
+bool read_commands(Session& session, const LineSource& input, SignalWatch& signals) {
+  InputWait wait;
+  // Waiting for input is when the world is saved, at most once a second.
+  wait.timeout_ms = [&session] {
+    const auto ms = session.api.ms_until_autosave();
+    return ms ? int(std::ceil(*ms)) : -1;
+  };
+  wait.on_timeout = [&session] { session.api.autosave(); };
+  wait.stop_fd = signals.fd();
+  wait.prompt = [&session] { return (session.current ? *session.current : std::string()) + "> "; };
+  std::string line;
   while (!session.quit && !session.api.shutdown_requested()) {
-    const auto line = input();
-    if (!line) return true;
-    handle_line(session, *line);
+    const Input got = input.next(line, wait);
+    if (got == Input::end) return true;
+    if (got == Input::stopped) {
+      if (const auto signo = signals.take()) session.stopped_by = signo;
+      if (session.stopped_by) break;
+      continue;
+    }
+    handle_line(session, line);
   }
-  return false;
+  if (!session.stopped_by) return false;
+  session.api.log.action(std::string("Stopping on ") + signal_name(*session.stopped_by) +
+                         ": saving the world");
+  return true;
 }
 
 }  // namespace
 
 bool run_game(const GameRun& run, const LineSource& input, ConsolePrinter& printer) {
+  SignalWatch signals;
   EngineConfig config;
   config.world = run.world;
   config.start_mode = "game";
@@ -53,9 +76,12 @@ bool run_game(const GameRun& run, const LineSource& input, ConsolePrinter& print
 
   load_settings(api.settings, run);
   api.set_output(&printer);
+  // Every line reaches the printer, which shows those of the chosen level and keeps the
+  // latest, so a refused driver command can say why.
+  printer.set_log_threshold(run.log_level);
   api.log.set_console(
       [&printer](LogLevel level, std::string_view text) { printer.log(level, text); },
-      run.log_level);
+      LogLevel::info);
 
   builtin::init(api);
   // Before the mods load: the base world registers by the world's generator.
@@ -71,19 +97,27 @@ bool run_game(const GameRun& run, const LineSource& input, ConsolePrinter& print
   CommandTable commands;
   register_driver_commands(commands);
   Session session{api, printer, commands};
+  session.terminal = input.is_terminal() && ::isatty(STDOUT_FILENO);
+  session.interrupted = [&signals, &session] {
+    if (const auto signo = signals.take()) session.stopped_by = signo;
+    return session.stopped_by.has_value();
+  };
   if (run.player) {
     const JoinResult joined = api.join_player(*run.player, run.password);
     if (!joined.ok) throw GameStartError(joined.message);
     session.current = *run.player;
   }
 
-  const bool input_ended = read_commands(session, input);
+  const bool input_ended = read_commands(session, input, signals);
 
   // Stopping the game disconnects everyone, so leave callbacks see every player go.
   const std::vector<std::string> still_connected = api.connected_players();
   for (const auto& name : still_connected) api.leave_player(name);
-  api.save_world();
+  const bool saved = api.save_world();
   std::cout.flush();
+  if (!saved)
+    throw std::runtime_error("the world could not be saved (see " +
+                             (api.world_path() / "debug.txt").string() + ")");
   return input_ended;
 }
 
@@ -106,7 +140,7 @@ int run_console(const Options& opts) {
     run.config_must_exist = true;
   }
   run.name = opts.name;
-  if (!opts.server) run.player = kSingleplayerName;
+  if (!opts.server) run.player = EngineApi::singleplayer_name;
   run.seed = opts.seed;
   run.log_level = opts.log_level;
   try {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 
 namespace kel::sqlite {
@@ -27,18 +28,22 @@ struct StmtUse {
 };
 
 // Opens (creating it and its folder) a database file in WAL mode with a busy timeout; empty on
-// failure.
-inline DbPtr open_wal(const std::filesystem::path& file) {
+// failure, with SQLite's reason in `error` when one is given.
+inline DbPtr open_wal(const std::filesystem::path& file, std::string* error = nullptr) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   sqlite3* raw = nullptr;
   const int rc =
       sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   DbPtr handle(raw);
-  if (rc != SQLITE_OK) return nullptr;
+  const auto failed = [&] {
+    if (error) *error = handle ? sqlite3_errmsg(handle.get()) : "out of memory";
+    return nullptr;
+  };
+  if (rc != SQLITE_OK) return failed();
   sqlite3_busy_timeout(handle.get(), 5000);
   if (sqlite3_exec(handle.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
-    return nullptr;
+    return failed();
   return handle;
 }
 

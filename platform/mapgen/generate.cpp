@@ -99,7 +99,6 @@ std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, const 
           }
         }
         block->underground = underground;
-        block->modified = true;
         blocks.push_back(std::move(block));
       }
     }

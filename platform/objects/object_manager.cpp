@@ -169,6 +169,19 @@ std::vector<StaticObject> ObjectManager::collect_static(const NodePos& block_pos
   return out;
 }
 
+std::map<NodePos, std::vector<StaticObject>> ObjectManager::collect_static_by_block() {
+  std::map<NodePos, std::vector<StaticObject>> out;
+  // A copy: a static-data hook may spawn or remove objects.
+  const std::vector<Object*> objects = order_;
+  for (Object* o : objects) {
+    if (o->removed_ || !o->entity_ || !o->props_.static_save) continue;
+    std::string data;
+    run_hook(*o, "get_staticdata", [&] { data = o->entity_->get_staticdata(); });
+    out[block_of(round_pos(o->pos_))].push_back({o->entity_name_, std::move(data), o->pos_});
+  }
+  return out;
+}
+
 std::vector<StaticObject> ObjectManager::deactivate_block(const NodePos& block_pos) {
   std::vector<StaticObject> out = collect_static(block_pos);
   const Vec3 lo{block_pos.x * 16 - 0.5, block_pos.y * 16 - 0.5, block_pos.z * 16 - 0.5};

@@ -91,6 +91,8 @@ class ObjectManager {
   // Static data of the entities whose node position lies in the 16^3 block (players never,
   // nor entities whose static_save is false), in ascending id order.
   std::vector<StaticObject> collect_static(const NodePos& block_pos);
+  // collect_static of every block that holds such an entity, by block position.
+  std::map<NodePos, std::vector<StaticObject>> collect_static_by_block();
   // As collect_static, and removes those entities (no death hook).
   std::vector<StaticObject> deactivate_block(const NodePos& block_pos);
   // Spawns stored entities back, each activated with its data and dtime_s. Returns the ones
@@ -122,7 +124,7 @@ class ObjectManager {
   const ItemRegistry* item_registry_ = nullptr;
   ObjectHooks hooks_;
   std::unordered_map<uint32_t, std::unique_ptr<Object>> objects_;
-  std::vector<Object*> order_;  // every object not yet erased, in ascending id order
+  std::vector<Object*> order_;               // every object not yet erased, in ascending id order
   std::map<std::string, uint32_t> players_;  // name -> id
   SpatialIndex index_;
   std::vector<uint32_t> pending_removal_;

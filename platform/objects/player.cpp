@@ -68,6 +68,8 @@ void Player::respawn(std::optional<int> hp) {
   breath_ = std::max(0, properties().breath_max);
 }
 
+void Player::restore_hp(int hp) { hp_ = std::clamp(hp, 0, std::max(0, properties().hp_max)); }
+
 void Player::set_breath(int breath) {
   breath_ = std::clamp(breath, 0, std::max(0, properties().breath_max));
 }

@@ -35,6 +35,9 @@ class Player : public Object {
   bool is_dead() const { return hp_ == 0; }
   // Brings a dead (or living) player back with full hit points (or `hp`) and full breath.
   void respawn(std::optional<int> hp = std::nullopt);
+  // The hit points kept from an earlier session (clamped to 0..hp_max): no change is
+  // reported, so nothing counts as damage, and a player stored dead is dead without dying.
+  void restore_hp(int hp);
 
   int get_breath() const { return breath_; }
   // Clamped to 0..breath_max.

@@ -1,13 +1,11 @@
 #include "platform/script/bans.hpp"
 
-#include "platform/core/file_util.hpp"
-
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <system_error>
+
+#include "platform/core/file_util.hpp"
+#include "platform/core/stored_data.hpp"
 
 namespace kel {
 
@@ -20,17 +18,15 @@ std::string entry_text(const std::string& address, const std::string& name) {
 }  // namespace
 
 BanList::BanList(std::filesystem::path file) : file_(std::move(file)) {
-  std::ifstream in(file_, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // another system's line end
+  read_stored_lines(file_, [this](std::string_view line) -> std::optional<std::string> {
     const size_t bar = line.find('|');
-    if (bar == std::string::npos) continue;
-    std::string address = line.substr(0, bar);
-    std::string name = line.substr(bar + 1);
-    if (!valid_address(address) || !valid_name(name)) continue;
-    names_by_address_.insert_or_assign(std::move(address), std::move(name));
-  }
+    const std::string_view address = line.substr(0, bar);
+    const std::string_view name =
+        bar == std::string_view::npos ? std::string_view() : line.substr(bar + 1);
+    if (!valid_address(address) || !valid_name(name)) return "not ADDRESS|NAME";
+    names_by_address_.insert_or_assign(std::string(address), std::string(name));
+    return std::nullopt;
+  });
 }
 
 bool BanList::valid_name(std::string_view name) {

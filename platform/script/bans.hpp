@@ -11,8 +11,9 @@ namespace kel {
 
 class BanList {
  public:
-  // Loads the file; a missing file is an empty list. Lines that do not hold a valid
-  // address, "|" and a valid name are skipped (and gone after the next rewrite).
+  // Loads the file; a missing file is an empty list. A file with lines that do not hold a
+  // valid address, "|" and a valid name, or that cannot be read, throws WorldError naming
+  // each bad line, and is left as it is.
   explicit BanList(std::filesystem::path file);
 
   // Bans the address and, through it, the name. One ban per address: banning a banned

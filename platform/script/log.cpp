@@ -44,9 +44,7 @@ void Log::write(LogLevel level, std::string_view text) {
     file_ << text << '\n';
     file_.flush();
   }
-  if (!sink_ || threshold_ == LogLevel::none) return;
-  const bool shown = level == LogLevel::none ? threshold_ == LogLevel::info : level <= threshold_;
-  if (shown) sink_(level, text);
+  if (sink_ && shown(level, threshold_)) sink_(level, text);
 }
 
 }  // namespace kel

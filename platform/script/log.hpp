@@ -24,6 +24,11 @@ class Log {
   // Console threshold: lines of this level and the more severe ones are shown; `none`
   // shows nothing. Level-less lines show only at the most verbose threshold.
   void set_console(Sink sink, LogLevel threshold);
+  // Whether a console at this threshold shows a line of that level.
+  static bool shown(LogLevel level, LogLevel threshold) {
+    if (threshold == LogLevel::none) return false;
+    return level == LogLevel::none ? threshold == LogLevel::info : level <= threshold;
+  }
 
   void write(LogLevel level, std::string_view text);
   void error(std::string_view text) { write(LogLevel::error, text); }

@@ -1,10 +1,9 @@
 #include "platform/script/settings.hpp"
 
-
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
-#include <system_error>
 
 #include "platform/core/file_util.hpp"
 #include "platform/core/text.hpp"
@@ -12,6 +11,21 @@
 namespace kel {
 
 namespace {
+
+struct KeyLine {
+  std::string key, value;
+};
+
+// A "key = value" line; nothing for comments, blank and unreadable lines.
+std::optional<KeyLine> parse_line(std::string_view line) {
+  const std::string t = trim(line);  // also drops a CR left by another system's line end
+  if (t.empty() || t.front() == '#') return std::nullopt;
+  const size_t eq = t.find('=');
+  if (eq == std::string::npos) return std::nullopt;
+  KeyLine kl{trim(std::string_view(t).substr(0, eq)), trim(std::string_view(t).substr(eq + 1))};
+  if (!Settings::valid_key(kl.key) || !Settings::valid_value(kl.value)) return std::nullopt;
+  return kl;
+}
 
 }  // namespace
 
@@ -24,26 +38,39 @@ Settings::Settings() {
 
 void Settings::load_file(const std::filesystem::path& path) {
   path_ = path;
+  file_lines_.clear();
+  new_keys_.clear();
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
   std::string line;
   while (std::getline(in, line)) {
-    const std::string t = trim(line);  // also drops a CR left by another system's line end
-    if (t.empty() || t.front() == '#') continue;
-    const size_t eq = t.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = trim(std::string_view(t).substr(0, eq));
-    std::string value = trim(std::string_view(t).substr(eq + 1));
-    if (!valid_key(key) || !valid_value(value)) continue;
-    values_[std::move(key)] = std::move(value);
+    file_lines_.push_back(line);
+    if (auto kl = parse_line(line)) values_[std::move(kl->key)] = std::move(kl->value);
   }
 }
 
-bool Settings::save() const {
+bool Settings::save() {
   if (path_.empty()) return false;
+  std::vector<std::string> lines;
+  for (const std::string& line : file_lines_) {
+    const auto kl = parse_line(line);
+    if (!kl) {
+      lines.push_back(line);
+      continue;
+    }
+    const auto it = values_.find(kl->key);
+    if (it == values_.end()) continue;  // removed
+    lines.push_back(kl->value == it->second ? line : kl->key + " = " + it->second);
+  }
+  for (const std::string& key : new_keys_)
+    if (const auto it = values_.find(key); it != values_.end())
+      lines.push_back(key + " = " + it->second);
   std::string text;
-  for (const auto& [key, value] : values_) text += key + " = " + value + "\n";
-  return !write_file_atomically(path_, text);
+  for (const std::string& line : lines) text += line + "\n";
+  if (write_file_atomically(path_, text)) return false;
+  file_lines_ = std::move(lines);
+  new_keys_.clear();
+  return true;
 }
 
 std::optional<std::string> Settings::get(std::string_view key) const {
@@ -87,8 +114,16 @@ bool Settings::set(std::string_view key, std::string_view value) {
   std::optional<std::string> old;
   if (it != values_.end()) old = it->second;
   values_.insert_or_assign(std::string(key), std::string(value));
+  const bool listed =
+      std::find(new_keys_.begin(), new_keys_.end(), key) != new_keys_.end() ||
+      std::any_of(file_lines_.begin(), file_lines_.end(), [&](const std::string& line) {
+        const auto kl = parse_line(line);
+        return kl && kl->key == key;
+      });
+  if (!listed) new_keys_.emplace_back(key);
   if (path_.empty() || save()) return true;
   // The file could not take the change: keep memory and file alike.
+  if (!listed) new_keys_.pop_back();
   if (old) {
     values_.insert_or_assign(std::string(key), std::move(*old));
   } else {

@@ -1,11 +1,13 @@
 #pragma once
 // The settings store: text values that tell unset from empty, typed readers, writes that
-// refuse what the config file could not hold, and the config file written back atomically.
+// refuse what the config file could not hold, and the config file written back atomically
+// and in place: comments, blank lines and the order of the keys stay as the user left them.
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kel {
 
@@ -16,9 +18,11 @@ class Settings {
   // Reads "key = value" lines ('#' comments and blank lines skipped; bad lines ignored).
   // A missing file is no error. Later saves go to this path.
   void load_file(const std::filesystem::path& path);
-  // Writes every explicitly set key (not the defaults) to a temporary file beside the
-  // config file and renames it over the old one. Returns false on failure.
-  bool save() const;
+  // Writes the config file (through a temporary file beside it, renamed over it): every line
+  // of the file as loaded stays, but the lines of a key that changed carry its new value and
+  // those of a removed key go; keys new to the file follow at its end, in the order they were
+  // first set. The defaults are not written. Returns false on failure.
+  bool save();
 
   // The value, the engine default when unset, or nothing.
   std::optional<std::string> get(std::string_view key) const;
@@ -50,6 +54,9 @@ class Settings {
   std::map<std::string, std::string, std::less<>> defaults_;
   std::map<std::string, std::string, std::less<>> transient_;
   std::filesystem::path path_;
+  // The file's lines as last read or written, and the keys set since that are not in it.
+  std::vector<std::string> file_lines_;
+  std::vector<std::string> new_keys_;
 };
 
 }  // namespace kel

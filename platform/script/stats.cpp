@@ -1,15 +1,12 @@
 #include "platform/script/stats.hpp"
 
-#include "platform/core/file_util.hpp"
-
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <optional>
-#include <system_error>
+
+#include "platform/core/file_util.hpp"
+#include "platform/core/stored_data.hpp"
 
 namespace kel {
 
@@ -55,17 +52,15 @@ std::string number_text(double v) {
 }  // namespace
 
 StatCounters::StatCounters(std::filesystem::path file) : file_(std::move(file)) {
-  std::ifstream in(file_, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // another system's line end
+  read_stored_lines(file_, [this](std::string_view line) -> std::optional<std::string> {
     const size_t blank = line.find(' ');
-    if (blank == std::string::npos) continue;
-    const std::string_view key = std::string_view(line).substr(0, blank);
-    const auto value = read_number(std::string_view(line).substr(blank + 1));
-    if (!valid_key(key) || !value) continue;
+    const std::string_view key = line.substr(0, blank);
+    const auto value =
+        blank == std::string_view::npos ? std::nullopt : read_number(line.substr(blank + 1));
+    if (!valid_key(key) || !value) return "not KEY NUMBER";
     values_.insert_or_assign(std::string(key), *value);
-  }
+    return std::nullopt;
+  });
 }
 
 bool StatCounters::valid_counter(std::string_view counter) {
@@ -84,6 +79,7 @@ bool StatCounters::add(std::string_view counter, std::string_view player, double
   if (!std::isfinite(player_sum) || !std::isfinite(total_sum)) return false;
   values_.insert_or_assign(std::move(player_key), player_sum);
   values_.insert_or_assign(std::move(total_key), total_sum);
+  dirty_ = true;
   return true;
 }
 
@@ -92,10 +88,16 @@ double StatCounters::get(std::string_view key) const {
   return it == values_.end() ? 0.0 : it->second;
 }
 
-bool StatCounters::save() const {
-  std::string text;
-  for (const auto& [key, value] : values_) text += key + " " + number_text(value) + "\n";
-  return !write_file_atomically(file_, text);
+std::string StatCounters::text() const {
+  std::string out;
+  for (const auto& [key, value] : values_) out += key + " " + number_text(value) + "\n";
+  return out;
+}
+
+bool StatCounters::save() {
+  if (write_file_atomically(file_, text())) return false;
+  dirty_ = false;
+  return true;
 }
 
 }  // namespace kel

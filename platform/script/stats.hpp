@@ -11,8 +11,9 @@ namespace kel {
 
 class StatCounters {
  public:
-  // Loads the file; a missing file means every counter is 0. Lines that are not a valid key,
-  // one blank and a finite number are skipped.
+  // Loads the file; a missing file means every counter is 0. A file with lines that are not
+  // a valid key, one blank and a finite number, or that cannot be read, throws WorldError
+  // naming each bad line, and is left as it is.
   explicit StatCounters(std::filesystem::path file);
 
   // Adds the amount to the player's counter and to the total of that counter. False,
@@ -25,7 +26,14 @@ class StatCounters {
   // Counters change every step (distance travelled), so the file is written only here:
   // the engine saves at shutdown and when it saves the world. Writes a temporary file and
   // renames it over the old one. False when the file could not be written.
-  bool save() const;
+  bool save();
+  // The file's text as save() writes it.
+  std::string text() const;
+  // Whether a counter changed since the last save (or mark_saved, when the engine wrote
+  // text() itself).
+  bool is_dirty() const { return dirty_; }
+  void mark_saved() { dirty_ = false; }
+  const std::filesystem::path& file() const { return file_; }
 
   static bool valid_counter(std::string_view counter);
   static bool valid_player(std::string_view player);
@@ -33,6 +41,7 @@ class StatCounters {
  private:
   std::filesystem::path file_;
   std::map<std::string, double, std::less<>> values_;
+  bool dirty_ = false;
 };
 
 }  // namespace kel

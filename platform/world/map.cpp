@@ -52,31 +52,44 @@ const MapBlock* Map::get_block(NodePos bp) const { return cached_block(bp); }
 
 MapBlock* Map::insert_block(std::unique_ptr<MapBlock> b) {
   const NodePos bp = b->pos();
+  b->modified_list_ = &modified_list_;
+  if (b->modified_) modified_list_.push_back(bp);
   auto& slot = blocks_[bp];
   slot = std::move(b);
   invalidate_cache();
   return slot.get();
 }
 
+std::unique_ptr<MapBlock> Map::read_stored(NodePos bp) {
+  if (!store_ || damaged_.count(bp)) return nullptr;
+  try {
+    auto blob = store_->load_block(bp);
+    if (!blob) return nullptr;
+    auto b = deserialize_block(*blob, bp, reg_);
+    b->modified_ = false;
+    return b;
+  } catch (const std::exception& e) {
+    // Writing over it would lose whatever could still be recovered from it.
+    damaged_.insert(bp);
+    if (on_block_damaged) on_block_damaged(bp, e.what());
+    return nullptr;
+  }
+}
+
 MapBlock* Map::emerge_block(NodePos bp) {
   if (MapBlock* b = cached_block(bp)) return b;
-  if (!block_in_limits(bp)) return nullptr;
-  std::unique_ptr<MapBlock> b;
-  if (store_) {
-    if (auto blob = store_->load_block(bp)) {
-      b = deserialize_block(*blob, bp, reg_);
-      b->modified = false;
-    }
-  }
-  if (!b && on_block_missing) {
+  if (!block_in_limits(bp) || damaged_.count(bp)) return nullptr;
+  std::unique_ptr<MapBlock> b = read_stored(bp);
+  if (!b && !damaged_.count(bp) && on_block_missing) {
     const auto fn = on_block_missing;
     fn(bp);
     if (MapBlock* made = cached_block(bp)) return made;
   }
   if (!b) {
+    if (damaged_.count(bp)) return nullptr;
     b = std::make_unique<MapBlock>(bp);
     if (generator_) generator_(*b);
-    b->modified = true;
+    b->modified_ = true;
   }
   MapBlock* raw = insert_block(std::move(b));
   if (on_block_loaded) {
@@ -90,7 +103,7 @@ MapBlock* Map::add_block(std::unique_ptr<MapBlock> block) {
   const NodePos bp = block->pos();
   if (MapBlock* b = cached_block(bp)) return b;
   if (!block_in_limits(bp)) return nullptr;
-  block->modified = true;
+  block->modified_ = true;
   MapBlock* raw = insert_block(std::move(block));
   if (on_block_loaded) {
     const auto fn = on_block_loaded;
@@ -128,14 +141,24 @@ bool Map::unload_block(NodePos bp, bool save) {
     b = get_block(bp);
     if (!b) return true;
   }
-  if (save && store_ && b->modified) save_block(bp);
+  if (save && store_ && b->is_modified()) save_block(bp);
   blocks_.erase(bp);
+  ++blocks_removed_;
   invalidate_cache();
   return true;
 }
 
+bool Map::drop_block(NodePos bp) {
+  const bool found = blocks_.erase(bp) > 0;
+  ++blocks_removed_;
+  invalidate_cache();
+  return found;
+}
+
 bool Map::delete_block(NodePos bp) {
   bool found = blocks_.erase(bp) > 0;
+  ++blocks_removed_;
+  damaged_.erase(bp);
   invalidate_cache();
   if (store_) found = store_->delete_block(bp) || found;
   return found;
@@ -143,6 +166,7 @@ bool Map::delete_block(NodePos bp) {
 
 void Map::clear() {
   blocks_.clear();
+  ++blocks_removed_;
   invalidate_cache();
 }
 
@@ -153,32 +177,39 @@ bool Map::save_block(NodePos bp) {
   if (!b || !store_) return false;
   b->timestamp = game_time_;
   store_->save_block(bp, serialize_block(*b, reg_));
-  b->modified = false;
+  b->mark_saved();
   return true;
+}
+
+std::vector<NodePos> Map::modified_blocks() {
+  std::sort(modified_list_.begin(), modified_list_.end());
+  modified_list_.erase(std::unique(modified_list_.begin(), modified_list_.end()),
+                       modified_list_.end());
+  std::erase_if(modified_list_, [this](NodePos bp) {
+    const MapBlock* b = get_block(bp);
+    return !b || !b->is_modified();
+  });
+  return modified_list_;
 }
 
 size_t Map::save_modified() {
   if (!store_) return 0;
-  size_t n = 0;
+  const std::vector<NodePos> changed = modified_blocks();
   MapStore::Transaction tx(*store_);
-  for (const NodePos& bp : loaded_blocks()) {
+  for (const NodePos& bp : changed) {
     MapBlock* b = get_block(bp);
-    if (!b->modified) continue;
     b->timestamp = game_time_;
     store_->save_block(bp, serialize_block(*b, reg_));
-    b->modified = false;
-    ++n;
   }
   tx.commit();
-  return n;
+  // Only once the transaction holds them.
+  for (const NodePos& bp : changed) get_block(bp)->mark_saved();
+  return changed.size();
 }
 
 bool Map::load_block(NodePos bp) {
-  if (!store_) return false;
-  auto blob = store_->load_block(bp);
-  if (!blob) return false;
-  auto b = deserialize_block(*blob, bp, reg_);
-  b->modified = false;
+  auto b = read_stored(bp);
+  if (!b) return false;
   MapBlock* raw = insert_block(std::move(b));
   if (on_block_loaded) {
     const auto fn = on_block_loaded;
@@ -275,17 +306,17 @@ NodeMetadata* Map::get_or_create_meta(NodePos p) {
   if (over_limit(p)) return nullptr;
   MapBlock* b = emerge_block(block_of(p));
   if (!b) return nullptr;
-  b->modified = true;
+  b->mark_modified();
   return &b->meta_.try_emplace(static_cast<uint16_t>(local_index(p)), &reg_).first->second;
 }
 
 void Map::remove_meta(NodePos p) {
   MapBlock* b = cached_block(block_of(p));
-  if (b && b->meta_.erase(static_cast<uint16_t>(local_index(p)))) b->modified = true;
+  if (b && b->meta_.erase(static_cast<uint16_t>(local_index(p)))) b->mark_modified();
 }
 
 void Map::mark_modified(NodePos p) {
-  if (MapBlock* b = cached_block(block_of(p))) b->modified = true;
+  if (MapBlock* b = cached_block(block_of(p))) b->mark_modified();
 }
 
 std::vector<NodePos> Map::find_nodes_with_meta(NodePos a, NodePos c) const {
@@ -330,12 +361,12 @@ void Map::timer_set(NodePos p, double timeout, double elapsed) {
   MapBlock* b = emerge_block(block_of(p));
   if (!b) return;
   b->timers_[static_cast<uint16_t>(local_index(p))] = NodeTimer{timeout, elapsed};
-  b->modified = true;
+  b->mark_modified();
 }
 
 void Map::timer_stop(NodePos p) {
   MapBlock* b = cached_block(block_of(p));
-  if (b && b->timers_.erase(static_cast<uint16_t>(local_index(p)))) b->modified = true;
+  if (b && b->timers_.erase(static_cast<uint16_t>(local_index(p)))) b->mark_modified();
 }
 
 std::optional<NodeTimer> Map::timer_get(NodePos p) const {
@@ -355,13 +386,14 @@ size_t Map::step_timers(double dt, const TimerCallback& cb) {
   std::vector<Due> due;
   for (auto& [bp, b] : blocks_) {
     if (b->timers_.empty()) continue;
+    // A running timer's progress is part of what a save keeps.
+    if (dt > 0) b->mark_modified();
     const NodePos o = block_origin(bp);
     for (auto it = b->timers_.begin(); it != b->timers_.end();) {
       it->second.elapsed += dt;
       if (it->second.elapsed >= it->second.timeout) {
         due.push_back({o + local_pos(it->first), it->second.elapsed, it->second.timeout});
         it = b->timers_.erase(it);
-        b->modified = true;
       } else {
         ++it;
       }
@@ -379,7 +411,7 @@ size_t Map::step_timers(double dt, const TimerCallback& cb) {
     if (restart) {
       if (MapBlock* b = cached_block(block_of(d.pos))) {
         b->timers_[static_cast<uint16_t>(local_index(d.pos))] = NodeTimer{d.timeout, 0};
-        b->modified = true;
+        b->mark_modified();
       }
     }
   }

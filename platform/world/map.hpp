@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,11 @@ class Map {
   // leaves memory (unload_block), e.g. to activate and store its objects. They may read the map.
   std::function<void(MapBlock& block)> on_block_loaded;
   std::function<void(MapBlock& block)> on_block_unloading;
+  // Called once for a stored block that cannot be read (`what` says why). Such a block stays
+  // out of memory and untouched in the store: its positions read as "ignore" and writes to
+  // them are refused, while the rest of the world goes on.
+  std::function<void(NodePos bp, const std::string& what)> on_block_damaged;
+  bool is_block_damaged(NodePos bp) const { return damaged_.count(bp) != 0; }
   // Called for every node change (write, removal, swap, bulk write) with the node before and
   // after, right after the node is stored and before the write's hooks run. It must not change
   // the map.
@@ -123,14 +129,20 @@ class Map {
   MapBlock* get_block(NodePos bp);
   const MapBlock* get_block(NodePos bp) const;
   // The block, brought in when not loaded: from the store, else made by the generator (or
-  // left as air). Over the map limit: nullptr.
+  // left as air). Over the map limit, or stored but damaged: nullptr.
   MapBlock* emerge_block(NodePos bp);
   // Emerges every block touching the node area.
   void emerge_area(NodePos minp, NodePos maxp);
   std::vector<NodePos> loaded_blocks() const;  // sorted
   size_t block_count() const { return blocks_.size(); }
+  // Grows whenever blocks leave memory: a caller that brought blocks in can tell whether they
+  // may be gone since.
+  uint64_t blocks_removed() const { return blocks_removed_; }
   // Takes a block out of memory, saving it first when `save` and a store is set.
   bool unload_block(NodePos bp, bool save = true);
+  // Takes a block out of memory as it is, running no hook and saving nothing: for a block
+  // whose stored copy is current.
+  bool drop_block(NodePos bp);
   // Removes a block from memory and from the store.
   bool delete_block(NodePos bp);
   void clear();  // every block out of memory, nothing saved
@@ -139,6 +151,11 @@ class Map {
   bool save_block(NodePos bp);
   // Saves every modified block in one transaction; returns how many.
   size_t save_modified();
+  // The loaded blocks changed since they were last saved, sorted. Costs what the changed
+  // blocks cost, not what the loaded ones do.
+  std::vector<NodePos> modified_blocks();
+  // Whether a block may have changed since it was saved (cheap; modified_blocks() tells).
+  bool has_modified_blocks() const { return !modified_list_.empty(); }
   // Loads the block from the store (replacing the loaded one); false when not stored.
   bool load_block(NodePos bp);
   // Game time written into blocks as they are saved.
@@ -288,6 +305,8 @@ class Map {
   }
   void invalidate_cache() const { cache_valid_ = false; }
   MapBlock* insert_block(std::unique_ptr<MapBlock> b);
+  // The stored block, or nullptr when none is stored or it is damaged (reported once).
+  std::unique_ptr<MapBlock> read_stored(NodePos bp);
   const std::bitset<BLOCK_VOLUME>& sunlight_of(const MapBlock& b) const;
   LightBanks compute_light(NodePos p, bool need_night) const;
   std::vector<uint8_t> match_table(const std::vector<std::string>& names) const;
@@ -296,6 +315,11 @@ class Map {
 
   const ItemRegistry& reg_;
   std::unordered_map<NodePos, std::unique_ptr<MapBlock>, NodePosHash> blocks_;
+  // Blocks that became modified since the list was last compacted (may hold duplicates and
+  // blocks saved or gone meanwhile).
+  std::vector<NodePos> modified_list_;
+  std::unordered_set<NodePos, NodePosHash> damaged_;
+  uint64_t blocks_removed_ = 0;
   mutable NodePos cache_pos_{};
   mutable const MapBlock* cache_block_ = nullptr;
   mutable bool cache_valid_ = false;

@@ -88,9 +88,17 @@ class MapBlock {
   // loaded, no sunlight enters from above (else an unloaded block above counts as open sky).
   bool underground = false;
   // Changed since the last save (nodes, metadata, timers, objects: callers that change the
-  // latter three through the references above should call mark_modified()).
-  bool modified = true;
-  void mark_modified() { modified = true; }
+  // latter three through the references above should call mark_modified()). A block that
+  // becomes modified joins its map's list of modified blocks, so a save costs what changed,
+  // not what is loaded.
+  bool is_modified() const { return modified_; }
+  void mark_modified() {
+    if (modified_) return;
+    modified_ = true;
+    if (modified_list_) modified_list_->push_back(pos_);
+  }
+  // After the block was written to the store.
+  void mark_saved() { modified_ = false; }
 
   // Changes whenever a node changes (caches compare it).
   uint64_t version() const { return version_; }
@@ -104,7 +112,7 @@ class MapBlock {
   friend class Map;
   void touch() {
     ++version_;
-    modified = true;
+    mark_modified();
   }
 
   NodePos pos_;
@@ -114,6 +122,8 @@ class MapBlock {
   std::vector<StaticObject> static_objects_;
   std::set<std::string> lbms_done_;
   uint64_t version_ = 1;
+  bool modified_ = true;
+  std::vector<NodePos>* modified_list_ = nullptr;  // the map's, while the block is in one
 
   mutable uint64_t contents_version_ = 0;
   mutable std::vector<content_t> contents_;

@@ -2,64 +2,63 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 namespace kel {
 
 MapStore::MapStore(const std::filesystem::path& world_dir) : path_(world_dir / "map.sqlite") {
   std::error_code ec;
   std::filesystem::create_directories(world_dir, ec);
-  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw StoreError("cannot open " + path_.string() + ": " + msg);
-  }
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3* raw = nullptr;
+  const int rc =
+      sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  db_.reset(raw);
+  if (rc != SQLITE_OK) fail("cannot open");
+  sqlite3_busy_timeout(db_.get(), 5000);
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA synchronous=NORMAL");
   exec(
       "CREATE TABLE IF NOT EXISTS blocks (x INTEGER NOT NULL, y INTEGER NOT NULL, "
       "z INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY (x, y, z)) WITHOUT ROWID");
+  exec(
+      "CREATE TABLE IF NOT EXISTS save_journal (kind TEXT NOT NULL, name TEXT NOT NULL, "
+      "data BLOB NOT NULL, PRIMARY KEY (kind, name)) WITHOUT ROWID");
   st_save_ = prepare("INSERT OR REPLACE INTO blocks (x, y, z, data) VALUES (?1, ?2, ?3, ?4)");
   st_load_ = prepare("SELECT data FROM blocks WHERE x = ?1 AND y = ?2 AND z = ?3");
   st_delete_ = prepare("DELETE FROM blocks WHERE x = ?1 AND y = ?2 AND z = ?3");
   st_list_ = prepare("SELECT x, y, z FROM blocks ORDER BY x, y, z");
+  st_journal_put_ =
+      prepare("INSERT OR REPLACE INTO save_journal (kind, name, data) VALUES (?1, ?2, ?3)");
+  st_journal_read_ = prepare("SELECT kind, name, data FROM save_journal ORDER BY kind, name");
+  st_journal_clear_ = prepare("DELETE FROM save_journal");
   st_begin_ = prepare("BEGIN IMMEDIATE");
   st_commit_ = prepare("COMMIT");
   st_rollback_ = prepare("ROLLBACK");
 }
 
 MapStore::~MapStore() {
-  if (depth_ > 0) {
-    sqlite3_reset(st_commit_);
-    sqlite3_step(st_commit_);
+  if (depth_ > 0 && st_rollback_) {
+    sqlite3_reset(st_rollback_.get());
+    sqlite3_step(st_rollback_.get());
   }
-  for (sqlite3_stmt* s :
-       {st_save_, st_load_, st_delete_, st_list_, st_begin_, st_commit_, st_rollback_}) {
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db_);
 }
 
 void MapStore::fail(const char* what) {
-  throw StoreError(std::string("map.sqlite: ") + what + ": " + sqlite3_errmsg(db_));
+  const std::string msg = db_ ? sqlite3_errmsg(db_.get()) : "out of memory";
+  throw StoreError(path_.string() + ": " + what + ": " + msg);
 }
 
 void MapStore::exec(const char* sql) {
   char* err = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    const std::string msg = err ? err : "error";
+  if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    const std::string msg = err ? err : sqlite3_errmsg(db_.get());
     sqlite3_free(err);
-    throw StoreError("map.sqlite: " + msg);
+    throw StoreError(path_.string() + ": " + msg);
   }
 }
 
-sqlite3_stmt* MapStore::prepare(const char* sql) {
+sqlite::StmtPtr MapStore::prepare(const char* sql) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) fail("prepare");
-  return st;
+  if (sqlite3_prepare_v2(db_.get(), sql, -1, &st, nullptr) != SQLITE_OK) fail("prepare");
+  return sqlite::StmtPtr(st);
 }
 
 namespace {
@@ -68,59 +67,83 @@ void bind_pos(sqlite3_stmt* st, NodePos bp) {
   sqlite3_bind_int(st, 2, bp.y);
   sqlite3_bind_int(st, 3, bp.z);
 }
-// Resets the statement when the scope ends, whatever happens.
-struct Reset {
-  sqlite3_stmt* st;
-  ~Reset() {
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-  }
-};
+
+std::string column_bytes(sqlite3_stmt* st, int col) {
+  const void* data = sqlite3_column_blob(st, col);
+  const int n = sqlite3_column_bytes(st, col);
+  return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(n)) : "";
+}
 }  // namespace
 
-void MapStore::begin() {
+void MapStore::begin(bool durable) {
   if (depth_++ > 0) return;
-  Reset r{st_begin_};
-  if (sqlite3_step(st_begin_) != SQLITE_DONE) {
+  // Synchronous FULL makes the commit wait for the disk; it cannot change inside the
+  // transaction, and the other writes need not wait.
+  durable_ = durable;
+  if (durable_) exec("PRAGMA synchronous=FULL");
+  const sqlite::StmtUse use{st_begin_.get()};
+  if (sqlite3_step(st_begin_.get()) != SQLITE_DONE) {
     depth_ = 0;
+    end_durable();
     fail("begin");
   }
+}
+
+void MapStore::end_durable() {
+  if (!durable_) return;
+  durable_ = false;
+  sqlite3_exec(db_.get(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 }
 
 void MapStore::commit() {
   if (depth_ == 0) return;
   if (--depth_ > 0) return;
-  Reset r{st_commit_};
-  if (sqlite3_step(st_commit_) != SQLITE_DONE) fail("commit");
+  int rc;
+  {
+    const sqlite::StmtUse use{st_commit_.get()};
+    rc = sqlite3_step(st_commit_.get());
+  }
+  if (rc != SQLITE_DONE) {
+    // A failed commit may leave the transaction open: end it, so the next one can begin.
+    if (!sqlite3_get_autocommit(db_.get())) {
+      const sqlite::StmtUse use{st_rollback_.get()};
+      sqlite3_step(st_rollback_.get());
+    }
+    const std::string msg = sqlite3_errmsg(db_.get());
+    end_durable();
+    throw StoreError(path_.string() + ": commit: " + msg);
+  }
+  end_durable();
 }
 
 void MapStore::rollback() {
   if (depth_ == 0) return;
   depth_ = 0;
-  Reset r{st_rollback_};
-  sqlite3_step(st_rollback_);
+  {
+    const sqlite::StmtUse use{st_rollback_.get()};
+    sqlite3_step(st_rollback_.get());
+  }
+  end_durable();
 }
 
 void MapStore::save_block(NodePos bp, std::string_view blob) {
   Transaction tx(*this);
   {
-    Reset r{st_save_};
-    bind_pos(st_save_, bp);
-    sqlite3_bind_blob64(st_save_, 4, blob.data(), blob.size(), SQLITE_TRANSIENT);
-    if (sqlite3_step(st_save_) != SQLITE_DONE) fail("save block");
+    const sqlite::StmtUse use{st_save_.get()};
+    bind_pos(st_save_.get(), bp);
+    sqlite3_bind_blob64(st_save_.get(), 4, blob.data(), blob.size(), SQLITE_TRANSIENT);
+    if (sqlite3_step(st_save_.get()) != SQLITE_DONE) fail("save block");
   }
   tx.commit();
 }
 
 std::optional<std::string> MapStore::load_block(NodePos bp) {
-  Reset r{st_load_};
-  bind_pos(st_load_, bp);
-  const int rc = sqlite3_step(st_load_);
+  const sqlite::StmtUse use{st_load_.get()};
+  bind_pos(st_load_.get(), bp);
+  const int rc = sqlite3_step(st_load_.get());
   if (rc == SQLITE_DONE) return std::nullopt;
   if (rc != SQLITE_ROW) fail("load block");
-  const void* data = sqlite3_column_blob(st_load_, 0);
-  const int n = sqlite3_column_bytes(st_load_, 0);
-  return std::string(static_cast<const char*>(data), static_cast<size_t>(n));
+  return column_bytes(st_load_.get(), 0);
 }
 
 bool MapStore::has_block(NodePos bp) { return load_block(bp).has_value(); }
@@ -129,10 +152,10 @@ bool MapStore::delete_block(NodePos bp) {
   Transaction tx(*this);
   bool changed = false;
   {
-    Reset r{st_delete_};
-    bind_pos(st_delete_, bp);
-    if (sqlite3_step(st_delete_) != SQLITE_DONE) fail("delete block");
-    changed = sqlite3_changes(db_) > 0;
+    const sqlite::StmtUse use{st_delete_.get()};
+    bind_pos(st_delete_.get(), bp);
+    if (sqlite3_step(st_delete_.get()) != SQLITE_DONE) fail("delete block");
+    changed = sqlite3_changes(db_.get()) > 0;
   }
   tx.commit();
   return changed;
@@ -140,14 +163,40 @@ bool MapStore::delete_block(NodePos bp) {
 
 std::vector<NodePos> MapStore::list_blocks() {
   std::vector<NodePos> out;
-  Reset r{st_list_};
+  sqlite3_stmt* st = st_list_.get();
+  const sqlite::StmtUse use{st};
   int rc;
-  while ((rc = sqlite3_step(st_list_)) == SQLITE_ROW) {
-    out.push_back({sqlite3_column_int(st_list_, 0), sqlite3_column_int(st_list_, 1),
-                   sqlite3_column_int(st_list_, 2)});
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    out.push_back(
+        {sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2)});
   }
   if (rc != SQLITE_DONE) fail("list blocks");
   return out;
+}
+
+void MapStore::put_journal(const JournalEntry& entry) {
+  sqlite3_stmt* st = st_journal_put_.get();
+  const sqlite::StmtUse use{st};
+  sqlite3_bind_text(st, 1, entry.kind.data(), int(entry.kind.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, entry.name.data(), int(entry.name.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_blob64(st, 3, entry.data.data(), entry.data.size(), SQLITE_TRANSIENT);
+  if (sqlite3_step(st) != SQLITE_DONE) fail("save journal");
+}
+
+std::vector<JournalEntry> MapStore::read_journal() {
+  std::vector<JournalEntry> out;
+  sqlite3_stmt* st = st_journal_read_.get();
+  const sqlite::StmtUse use{st};
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+    out.push_back({column_bytes(st, 0), column_bytes(st, 1), column_bytes(st, 2)});
+  if (rc != SQLITE_DONE) fail("read journal");
+  return out;
+}
+
+void MapStore::clear_journal() {
+  const sqlite::StmtUse use{st_journal_clear_.get()};
+  if (sqlite3_step(st_journal_clear_.get()) != SQLITE_DONE) fail("clear journal");
 }
 
 }  // namespace kel

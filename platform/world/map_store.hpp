@@ -1,6 +1,12 @@
 #pragma once
 // map.sqlite in a world folder: one row per block (x, y, z, data blob), WAL mode, prepared
 // statements, every value bound as a parameter, writes in transactions.
+//
+// It also holds the save journal: the records a world save writes to other files (player
+// state, game time, statistics), committed in the same transaction as the save's blocks, so
+// that the transaction is the one point where a save happens or does not. They are copied to
+// their files after the commit and the journal is then cleared; a start that finds the
+// journal not empty copies them first (the last save was interrupted after its commit).
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -8,10 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/sqlite_util.hpp"
 #include "platform/core/vector.hpp"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace kel {
 
@@ -19,9 +23,19 @@ struct StoreError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A record of the save journal: its kind ("player", "file"), its name (the player's, the
+// file's) and its content.
+struct JournalEntry {
+  std::string kind;
+  std::string name;
+  std::string data;
+  bool operator==(const JournalEntry&) const = default;
+};
+
 class MapStore {
  public:
-  // Opens (creating when missing) `world_dir`/map.sqlite; the folder is created too.
+  // Opens (creating when missing) `world_dir`/map.sqlite; the folder is created too. Throws
+  // StoreError, naming the file, when it cannot be opened or is not a database.
   explicit MapStore(const std::filesystem::path& world_dir);
   ~MapStore();
   MapStore(const MapStore&) = delete;
@@ -35,16 +49,26 @@ class MapStore {
   // Every stored block position, sorted.
   std::vector<NodePos> list_blocks();
 
+  // The save journal (see above). A later entry of the same kind and name replaces the
+  // earlier one.
+  void put_journal(const JournalEntry& entry);
+  std::vector<JournalEntry> read_journal();
+  void clear_journal();
+
   // Groups writes into one transaction (nesting counted; the outermost commit writes).
-  void begin();
+  // The commit of a durable transaction also waits until the disk holds it: the commit that
+  // a world save stands on.
+  void begin(bool durable = false);
   void commit();
   void rollback();
   class Transaction {
    public:
-    explicit Transaction(MapStore& s) : s_(s) { s_.begin(); }
+    explicit Transaction(MapStore& s, bool durable = false) : s_(s) { s_.begin(durable); }
     ~Transaction() {
       if (!done_) s_.rollback();
     }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
     void commit() {
       s_.commit();
       done_ = true;
@@ -59,19 +83,17 @@ class MapStore {
 
  private:
   void exec(const char* sql);
-  sqlite3_stmt* prepare(const char* sql);
+  sqlite::StmtPtr prepare(const char* sql);
   [[noreturn]] void fail(const char* what);
+  void end_durable();
 
   std::filesystem::path path_;
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* st_save_ = nullptr;
-  sqlite3_stmt* st_load_ = nullptr;
-  sqlite3_stmt* st_delete_ = nullptr;
-  sqlite3_stmt* st_list_ = nullptr;
-  sqlite3_stmt* st_begin_ = nullptr;
-  sqlite3_stmt* st_commit_ = nullptr;
-  sqlite3_stmt* st_rollback_ = nullptr;
+  sqlite::DbPtr db_;  // declared before the statements, so they are finalized first
+  sqlite::StmtPtr st_save_, st_load_, st_delete_, st_list_;
+  sqlite::StmtPtr st_journal_put_, st_journal_read_, st_journal_clear_;
+  sqlite::StmtPtr st_begin_, st_commit_, st_rollback_;
   int depth_ = 0;
+  bool durable_ = false;  // the open transaction's
 };
 
 }  // namespace kel

@@ -74,7 +74,8 @@ TEST(AuthFile, ReadsLinesAndWritesThemBack) {
   EXPECT_EQ(w.out().prints, (std::vector<std::string>{"Invalid line in auth.txt:3 \"al:h\"",
                                                       "Invalid line in auth.txt:6 \":h:x:\""}));
 
-  builtin::game::set_player_privs(w.api(), "late", {"y"});  // any change rewrites the file
+  builtin::game::set_player_privs(w.api(), "late", {"y"});
+  ASSERT_TRUE(w.api().save_world());  // the save after a change rewrites the file
   EXPECT_EQ(read_file(w.file("auth.txt")),
             "a+b%3Ac:pw:interact,shout:1000\n"
             "bob:h::\n"
@@ -102,6 +103,7 @@ TEST(AuthFile, RestartKeepsAccounts) {
   w.init();
   ASSERT_TRUE(w.join("alice").ok);
   builtin::game::set_player_privs(w.api(), "alice", {"fly", "shout"});
+  ASSERT_TRUE(w.api().save_world());
   w.restart();
   const auto entry = get_auth_handler(w.api()).get_auth("alice");
   ASSERT_TRUE(entry);
@@ -109,31 +111,33 @@ TEST(AuthFile, RestartKeepsAccounts) {
   EXPECT_EQ(entry->last_login, TestWorld::start_time);
 }
 
-TEST(AuthFile, FailedWriteLeavesFileAndMemoryWhole) {
+TEST(AuthFile, AFailedWriteKeepsTheFileWholeAndTheChangeForTheNextSave) {
   TestWorld w;
   w.init();
   ASSERT_TRUE(w.join("alice").ok);
+  ASSERT_TRUE(w.api().save_world());
   const std::string before = read_file(w.file("auth.txt"));
   std::filesystem::create_directory(w.file("auth.txt.tmp"));
-  try {
-    builtin::game::set_player_privs(w.api(), "alice", {"fly"});
-    FAIL() << "the write should have failed";
-  } catch (const kel::ScriptError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              w.file("auth.txt").string() + " could not be opened for writing: Is a directory");
-  }
+  builtin::game::set_player_privs(w.api(), "alice", {"fly"});
+  EXPECT_FALSE(w.api().save_world());
+  EXPECT_TRUE(w.logged(kel::LogLevel::error,
+                       "The world could not be saved; it is kept in memory and saved again "
+                       "later: " +
+                           w.file("auth.txt").string() +
+                           " could not be opened for writing: Is a directory"));
   EXPECT_EQ(read_file(w.file("auth.txt")), before);
-  EXPECT_EQ(get_auth_handler(w.api()).get_auth("alice")->privileges,
-            (PrivSet{"interact", "shout"}));
-  // A new account that could not be stored does not exist either.
-  EXPECT_THROW(get_auth_handler(w.api()).create_auth("bob", ""), kel::ScriptError);
-  EXPECT_FALSE(get_auth_handler(w.api()).get_auth("bob"));
+  EXPECT_EQ(get_auth_handler(w.api()).get_auth("alice")->privileges, PrivSet{"fly"});
+  std::filesystem::remove(w.file("auth.txt.tmp"));
+  ASSERT_TRUE(w.api().save_world());
+  EXPECT_EQ(read_file(w.file("auth.txt")),
+            "alice::fly:" + std::to_string(TestWorld::start_time) + "\n");
 }
 
 TEST(AuthFile, WriterRefusesSeparatorsInFields) {
   TestWorld w;
   w.init();
   ASSERT_TRUE(w.join("alice").ok);
+  ASSERT_TRUE(w.api().save_world());
   const std::string before = read_file(w.file("auth.txt"));
   auto& h = get_auth_handler(w.api());
   EXPECT_THROW(h.set_password("alice", "a:b"), kel::ScriptError);
@@ -193,6 +197,7 @@ TEST(AuthHandler, SetPrivilegesCreatesTheAccount) {
   builtin::game::set_player_privs(w.api(), "newbie", {"fly"});
   EXPECT_TRUE(
       w.logged(kel::LogLevel::info, "Built-in authentication handler adding player 'newbie'"));
+  ASSERT_TRUE(w.api().save_world());
   EXPECT_EQ(read_file(w.file("auth.txt")), "newbie::fly:" + std::to_string(w.now) + "\n");
   EXPECT_EQ(notices, (std::vector<std::optional<std::string>>{"newbie"}));
 }
@@ -220,7 +225,25 @@ TEST(AuthHandler, JoinRecordsTheLogin) {
   w.init();
   w.now = 7777;
   ASSERT_TRUE(w.join("bob").ok);
+  // A login is an account change like any other: the world save writes it, not the join.
+  EXPECT_EQ(read_file(w.file("auth.txt")), "bob:::5\n");
+  ASSERT_TRUE(w.api().save_world());
   EXPECT_EQ(read_file(w.file("auth.txt")), "bob:::7777\n");
+}
+
+TEST(AuthFile, AReloadKeepsChangesNotYetWritten) {
+  TestWorld w;
+  write_file(w.file("auth.txt"), "bob:::5\n");
+  w.init();
+  builtin::game::set_player_privs(w.api(), "carol", {"fly"});
+  // The operator edits the file meanwhile.
+  write_file(w.file("auth.txt"), "bob::shout:5\n");
+  ASSERT_TRUE(builtin::game::auth_reload(w.api()));
+  EXPECT_EQ(get_auth_handler(w.api()).get_auth("bob")->privileges, PrivSet{"shout"});
+  EXPECT_EQ(get_auth_handler(w.api()).get_auth("carol")->privileges, PrivSet{"fly"});
+  ASSERT_TRUE(w.api().save_world());
+  EXPECT_EQ(read_file(w.file("auth.txt")),
+            "bob::shout:5\ncarol::fly:" + std::to_string(TestWorld::start_time) + "\n");
 }
 
 TEST(AuthHandler, RecordLoginOfMissingAccountRaises) {

@@ -134,8 +134,10 @@ TEST_F(ItemCommands, BanAndUnban) {
   EXPECT_EQ(w.reply("admin", "/ban carol"), "Banned 10.0.0.3|carol.");
   EXPECT_TRUE(w.logged(LogLevel::action, "admin bans 10.0.0.3|carol."));
   EXPECT_EQ(w.reply("admin", "/ban"), "Ban list: 10.0.0.3|carol");
+  // A banned player is disconnected at once.
+  EXPECT_FALSE(w.api().is_connected("carol"));
+  EXPECT_EQ(w.received("carol").back(), "You are banned from this server.");
 
-  w.api().leave_player("carol");
   EXPECT_EQ(w.api().join_player("carol", "", "10.0.0.9").message,
             "You are banned from this server.");
   EXPECT_EQ(w.api().join_player("dave", "", "10.0.0.3").message,
@@ -158,6 +160,35 @@ TEST_F(ItemCommands, Kick) {
   EXPECT_TRUE(w.logged(LogLevel::action, "admin kicks bob"));
   EXPECT_EQ(w.reply("admin", "/kick carol too loud"), "Kicked carol");
   EXPECT_TRUE(w.logged(LogLevel::action, "admin kicks carol with reason \"too loud\""));
+  // Whoever still speaks for a kicked player is not heard: no chat, no command.
+  const size_t heard = w.out().to_all.size();
+  EXPECT_FALSE(w.api().handle_chat("bob", "/grantme all"));
+  EXPECT_FALSE(w.api().handle_chat("bob", "hello"));
+  EXPECT_EQ(w.out().to_all.size(), heard);
+  EXPECT_FALSE(w.api().check_player_privs("bob", {"privs"}).ok);
+}
+
+TEST(Moderation, ASinglePlayerGameNeverRefusesItsPlayer) {
+  kel::test::TestWorld w({.singleplayer = true});
+  w.init();
+  const std::string me = kel::EngineApi::singleplayer_name;
+  ASSERT_TRUE(w.join(me).ok);
+  EXPECT_EQ(w.reply(me, "/ban " + me), "Banned 127.0.0.1|" + me + ".");
+  EXPECT_TRUE(w.api().is_connected(me));
+  EXPECT_TRUE(w.logged(LogLevel::warning,
+                       "The ban of " + me +
+                           " applies to multiplayer games only: a single-player game keeps its "
+                           "player"));
+  ASSERT_TRUE(w.api().leave_player(me));
+  ASSERT_TRUE(w.api().save_world());
+  w.restart();
+  EXPECT_TRUE(w.join(me).ok);
+  EXPECT_TRUE(w.logged(LogLevel::warning, "The ban list names " + me +
+                                              "; a single-player game lets its player in all "
+                                              "the same"));
+  // Anyone else stays refused.
+  ASSERT_TRUE(w.api().bans.ban("eve", "10.0.0.7"));
+  EXPECT_FALSE(w.api().join_player("eve", "", "10.0.0.8").ok);
 }
 
 }  // namespace

@@ -107,13 +107,13 @@ TEST_F(ServerCommands, RollbackRevertsAnActor) {
 
 TEST_F(ServerCommands, RollbackReachesBlocksThatAreNotLoaded) {
   w.set("enable_rollback_recording", "true");
-  bob_places({{0, 0, 0}});
+  bob_places({{200, 0, 0}});  // far from the players, whose surroundings are loaded
   w.api().save_world();
   w.restart();
   ASSERT_TRUE(w.join("admin").ok);
-  ASSERT_FALSE(w.api().map.is_loaded({0, 0, 0}));
+  ASSERT_FALSE(w.api().map.is_loaded({200, 0, 0}));
   EXPECT_EQ(w.chat("admin", "/rollback bob").back(),
-            "Reverted (0,0,0) from test:stone to air.\nReverting actions succeeded.");
+            "Reverted (200,0,0) from test:stone to air.\nReverting actions succeeded.");
 }
 
 TEST_F(ServerCommands, RollbackShowsAtMostAHundredLines) {

@@ -23,6 +23,7 @@ TEST(Init, AuthKvChoosesTheKeyValueBackEnd) {
     if (kv) w.set("auth_kv", "true");
     w.init();
     ASSERT_TRUE(w.join("bob").ok);
+    ASSERT_TRUE(w.api().save_world());  // the file is written with the world
     EXPECT_EQ(w.api().kv.get("auth_bob", "players_auth").has_value(), kv);
     EXPECT_EQ(std::filesystem::exists(w.file("auth.txt")), !kv);
   }

@@ -57,13 +57,13 @@ TEST_F(PlaceTest, BuildableToUnderIsReplacedOrTopsUpItsLevel) {
 TEST_F(PlaceTest, RefusesInvalidAndUnloadedPositions) {
   set({0, 0, 0}, "t:stone");
   set({1, 0, 0}, "t:stone");
-  set({31, 0, 0}, "t:stone");
-  ASSERT_FALSE(api().map.is_loaded({32, 0, 0}));
+  set({95, 0, 0}, "t:stone");  // beyond the blocks kept around the player
+  ASSERT_FALSE(api().map.is_loaded({96, 0, 0}));
   EXPECT_EQ(place("t:stone 5", {0, 0, 0}, {1, 0, 0}).placed, false);
   EXPECT_TRUE(w.logged(LogLevel::info,
                        "p1 tried to place node in invalid position (1,0,0), replacing t:stone"));
-  EXPECT_EQ(place("t:stone 5", {31, 0, 0}, {32, 0, 0}).placed, false);
-  EXPECT_TRUE(w.logged(LogLevel::info, "p1 tried to place node in unloaded position (32,0,0)"));
+  EXPECT_EQ(place("t:stone 5", {95, 0, 0}, {96, 0, 0}).placed, false);
+  EXPECT_TRUE(w.logged(LogLevel::info, "p1 tried to place node in unloaded position (96,0,0)"));
   EXPECT_EQ(stack.count, 5);
   for (const auto& l : w.logs()) EXPECT_NE(l.level, LogLevel::action) << l.text;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,9 +84,11 @@ class TestWorld {
   }
   void init() { builtin::init(*api_); }
 
-  // A fresh engine on the same world folder, with the same settings, started again.
-  void restart() {
+  // A fresh engine on the same world folder, with the same settings, started again. Nothing
+  // is saved first (as after a crash); `offline` runs on the folder while no engine holds it.
+  void restart(const std::function<void()>& offline = {}) {
     api_.reset();
+    if (offline) offline();
     make_engine();
     init();
   }

@@ -18,6 +18,7 @@ TEST(EngineWorld, PlayerStateSurvivesLeaveAndRestart) {
   bob->set_wield_index(2);
   ASSERT_TRUE(w.api().leave_player("bob"));
   EXPECT_EQ(w.api().get_player_by_name("bob"), nullptr);
+  ASSERT_TRUE(w.api().save_world());  // the leave is stored with the world
 
   w.restart();
   ASSERT_TRUE(w.join("bob").ok);

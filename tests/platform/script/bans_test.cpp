@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/stored_data.hpp"
+
 namespace kel {
 namespace {
 
@@ -113,13 +115,36 @@ TEST_F(BanListTest, PersistsEveryChangeAndKeepsHostileNamesVerbatim) {
   EXPECT_FALSE(reopened.is_banned("carol", "2001:db8::7"));
 }
 
-TEST_F(BanListTest, LoadSkipsMalformedLines) {
+TEST_F(BanListTest, LoadNamesEveryMalformedLineAndLeavesTheFile) {
+  const std::string text =
+      "10.0.0.2|bob\r\n\nno bar here\nnonsense|eve\n10.0.0.3|\n10.0.0.4|alice\n";
   {
     std::ofstream out(file_, std::ios::binary);
-    out << "10.0.0.2|bob\r\n\nno bar here\nnonsense|eve\n10.0.0.3|\n10.0.0.4|alice\n";
+    out << text;
   }
-  const BanList bans(file_);
-  EXPECT_EQ(bans.list_text(), "10.0.0.2|bob, 10.0.0.4|alice");
+  try {
+    const BanList bans(file_);
+    FAIL() << "a garbled ban list must not load as a shorter one";
+  } catch (const WorldError& e) {
+    const std::string f = file_.string();
+    EXPECT_EQ(std::string(e.what()),
+              f + " line 3: cannot read \"no bar here\" (not ADDRESS|NAME)\n" + f +
+                  " line 4: cannot read \"nonsense|eve\" (not ADDRESS|NAME)\n" + f +
+                  " line 5: cannot read \"10.0.0.3|\" (not ADDRESS|NAME)\n"
+                  "The file is left as it is; mend or remove those lines.");
+  }
+  EXPECT_EQ(file_text(), text);
+  // Blank lines and another system's line ends are no fault.
+  {
+    std::ofstream out(file_, std::ios::binary);
+    out << "10.0.0.2|bob\r\n\n10.0.0.4|alice";
+  }
+  EXPECT_EQ(BanList(file_).list_text(), "10.0.0.2|bob, 10.0.0.4|alice");
+}
+
+TEST_F(BanListTest, UnreadableFileIsAnError) {
+  fs::create_directory(file_);
+  EXPECT_THROW(BanList{file_}, WorldError);
 }
 
 }  // namespace

@@ -122,8 +122,27 @@ TEST_F(SettingsFile, SaveRoundTripsAndLeavesNoTemporaryFile) {
   Settings again;
   again.load_file(conf_);
   EXPECT_EQ(again.values(), s.values());
-  EXPECT_EQ(read(), "motd = a # not a comment\nname = bob\n");  // defaults are not written
+  // New keys follow in the order they were set; defaults are not written.
+  EXPECT_EQ(read(), "name = bob\nmotd = a # not a comment\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFile, SaveKeepsCommentsBlankLinesAndTheOrderOfKeys) {
+  write("# my server\r\nzeta = 1\n\n  # about alpha\nalpha=2\nnot a setting line\nbeta = 3\n");
+  Settings s;
+  s.load_file(conf_);
+  ASSERT_TRUE(s.set("alpha", "20"));
+  ASSERT_TRUE(s.set("gamma", "4"));
+  ASSERT_TRUE(s.remove("beta"));
+  ASSERT_TRUE(s.set("zeta", "1"));  // unchanged: the line stays as written
+  EXPECT_EQ(read(),
+            "# my server\r\nzeta = 1\n\n  # about alpha\nalpha = 20\nnot a setting line\n"
+            "gamma = 4\n");
+  ASSERT_TRUE(s.set("gamma", "5"));  // once written, a new key keeps its place
+  ASSERT_TRUE(s.set("delta", "6"));
+  EXPECT_EQ(read(),
+            "# my server\r\nzeta = 1\n\n  # about alpha\nalpha = 20\nnot a setting line\n"
+            "gamma = 5\ndelta = 6\n");
 }
 
 TEST_F(SettingsFile, FailedSaveChangesNothing) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/core/stored_data.hpp"
+
 namespace kel {
 namespace {
 
@@ -83,7 +85,7 @@ TEST_F(StatCountersTest, SaveKeepsExactValuesAcrossAReopen) {
   EXPECT_EQ(reopened.get("player|damage|alice"), 1e15);
 }
 
-TEST_F(StatCountersTest, LoadSkipsMalformedLines) {
+TEST_F(StatCountersTest, LoadNamesEveryMalformedLine) {
   {
     std::ofstream out(file_, std::ios::binary);
     out << "player|dig|bob 4\r\n"
@@ -93,15 +95,29 @@ TEST_F(StatCountersTest, LoadSkipsMalformedLines) {
            "other|dig 9\n"
            "total|dig2 nan\n"
            "total|dig3 9x\n"
-           "total|dig4\n";
+           "total|dig4\n"
+           "\n";
+  }
+  try {
+    const StatCounters stats(file_);
+    FAIL() << "garbled statistics must not load as zeros";
+  } catch (const WorldError& e) {
+    const std::string what = e.what();
+    for (const int line : {3, 4, 5, 6, 7, 8})
+      EXPECT_NE(what.find(file_.string() + " line " + std::to_string(line) + ": "),
+                std::string::npos)
+          << line;
+    EXPECT_EQ(what.find(" line 1: "), std::string::npos);
+    EXPECT_EQ(what.find(" line 9: "), std::string::npos);
+  }
+  {
+    std::ofstream out(file_, std::ios::binary);
+    out << "player|dig|bob 4\r\ntotal|dig 4";
   }
   const StatCounters stats(file_);
   EXPECT_EQ(stats.get("player|dig|bob"), 4);
   EXPECT_EQ(stats.get("total|dig"), 4);
-  EXPECT_EQ(stats.get("player|dig"), 0);
-  EXPECT_EQ(stats.get("other|dig"), 0);
-  EXPECT_EQ(stats.get("total|dig2"), 0);
-  EXPECT_EQ(stats.get("total|dig3"), 0);
+  EXPECT_FALSE(stats.is_dirty());
 }
 
 }  // namespace

@@ -436,7 +436,7 @@ TEST_F(MapTest, SaveAndReloadThroughSqlite) {
             (StaticObject{"__builtin:item", "return {itemstring = \"x\"}", {1.5, 2, 3.25}}));
   EXPECT_TRUE(b->lbms_done().count("mod:lbm"));
   EXPECT_DOUBLE_EQ(b->timestamp, 123);
-  EXPECT_FALSE(b->modified);
+  EXPECT_FALSE(b->is_modified());
   // emerge_block loads from the store too.
   ASSERT_NE(map2.emerge_block({-2, 2, 0}), nullptr);
   EXPECT_EQ(map2.get_node({-20, 40, 7}).name, "gone:node");
