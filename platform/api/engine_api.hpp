@@ -368,8 +368,7 @@ class EngineApi {
   FormSessions& form_sessions() { return forms_; }
   // Submissions of the forms shown by name and of the player's inventory form (the empty
   // name); true from a callback means handled, and later callbacks do not run.
-  CallbackList<bool(const std::string& name, const std::string& formname,
-                    const FormFields& fields)>
+  CallbackList<bool(const std::string& name, const std::string& formname, const FormFields& fields)>
       on_player_receive_fields;
   void register_on_player_receive_fields(
       std::function<bool(const std::string&, const std::string&, const FormFields&)> fn) {

@@ -121,13 +121,13 @@ namespace {
 struct Side {
   enum class Kind { player, node, detached } kind = Kind::player;
   Inventory* inv = nullptr;
-  NodePos pos;                    // node
+  NodePos pos;  // node
   DetachedInventory* detached = nullptr;
   std::string detached_name;
-  std::string node_name;          // node: its name, for its hooks
+  std::string node_name;  // node: its name, for its hooks
   std::string list;
   int index = 0;
-  std::string where;              // for messages
+  std::string where;  // for messages
 
   bool same_inventory(const Side& o) const { return inv == o.inv; }
   bool has_hooks() const { return kind != Kind::player; }
@@ -171,8 +171,7 @@ class Mover {
         if (!node) throw Refusal{at + " is not loaded"};
         const OpenForm* open = api_.open_form(player_.name());
         if (!open || !open->opens_node(loc.pos))
-          throw Refusal{player_.name() + " does not have the form of the node at " + at +
-                        " open"};
+          throw Refusal{player_.name() + " does not have the form of the node at " + at + " open"};
         if (!within_reach(player_, loc.pos))
           throw Refusal{"the node at " + at + " is out of reach"};
         NodeMetadata* meta = api_.map.get_meta(loc.pos);
@@ -195,9 +194,8 @@ class Mover {
     }
     if (!s.inv->has_list(s.list)) throw Refusal{"no list " + s.list + " in " + loc.to_string()};
     if (s.index < 0 || size_t(s.index) >= s.inv->get_size(s.list))
-      throw Refusal{"no slot " + std::to_string(s.index + 1) + " in " + loc.to_string() +
-                    " list " + s.list + " (" + std::to_string(s.inv->get_size(s.list)) +
-                    " slots)"};
+      throw Refusal{"no slot " + std::to_string(s.index + 1) + " in " + loc.to_string() + " list " +
+                    s.list + " (" + std::to_string(s.inv->get_size(s.list)) + " slots)"};
     if (s.kind == Side::Kind::player && (s.list == "craftpreview" || s.list == "craftresult"))
       throw Refusal{"the list " + s.list + " is filled by crafting"};
     // The worn pieces that protect; players move them in the detached armour inventory,
@@ -217,13 +215,11 @@ class Mover {
       int a = n;
       if (from.kind == Side::Kind::node) {
         if (auto hook = node_def(from) ? node_def(from)->allow_metadata_inventory_move : nullptr)
-          a = call_int(from, [&] {
-            return hook(from.pos, from.list, from.index, to.list, to.index, n, p);
-          });
+          a = call_int(
+              from, [&] { return hook(from.pos, from.list, from.index, to.list, to.index, n, p); });
       } else if (auto hook = from.detached->callbacks.allow_move) {
-        a = call_int(from, [&] {
-          return hook(*from.inv, from.list, from.index, to.list, to.index, n, p);
-        });
+        a = call_int(
+            from, [&] { return hook(*from.inv, from.list, from.index, to.list, to.index, n, p); });
       }
       return std::clamp(a, 0, n);
     }
@@ -257,9 +253,8 @@ class Mover {
     if (from.same_inventory(to)) {
       if (from.kind == Side::Kind::node) {
         if (auto hook = node_def(from) ? node_def(from)->on_metadata_inventory_move : nullptr)
-          call(from, [&](Object* p) {
-            hook(from.pos, from.list, from.index, to.list, to.index, n, p);
-          });
+          call(from,
+               [&](Object* p) { hook(from.pos, from.list, from.index, to.list, to.index, n, p); });
       } else if (from.kind == Side::Kind::detached) {
         call(from, [&](Object* p) {
           if (DetachedInventory* d = detached(from); d && d->callbacks.on_move)
@@ -336,14 +331,15 @@ InventoryActionResult client_inventory_move(EngineApi& api, const std::string& n
     return InventoryActionResult{false, std::move(why), {}, false};
   };
   Player* player = nullptr;
-  if (const ActionResult r = [&] {
-        player = api.is_connected(name) ? api.get_player_by_name(name) : nullptr;
-        if (!player) return ActionResult{false, name + " is not connected", std::nullopt};
-        if (player->is_dead()) return ActionResult{false, name + " is dead", std::nullopt};
-        if (!api.check_player_privs(name, {"interact"}).ok)
-          return ActionResult{false, name + " lacks the privilege interact", std::nullopt};
-        return ActionResult{};
-      }();
+  if (const ActionResult r =
+          [&] {
+            player = api.is_connected(name) ? api.get_player_by_name(name) : nullptr;
+            if (!player) return ActionResult{false, name + " is not connected", std::nullopt};
+            if (player->is_dead()) return ActionResult{false, name + " is dead", std::nullopt};
+            if (!api.check_player_privs(name, {"interact"}).ok)
+              return ActionResult{false, name + " lacks the privilege interact", std::nullopt};
+            return ActionResult{};
+          }();
       !r.ok)
     return refuse(r.refusal);
 

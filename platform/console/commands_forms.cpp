@@ -47,11 +47,21 @@ std::string quoted_value(std::string_view text, size_t& i) {
     }
     if (++i == text.size()) break;
     switch (text[i]) {
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
       default:
         throw CommandError(std::string("unknown escape \\") + text[i] +
                            " in a value (\\n \\t \\r \\\\ \\\" are known)");
@@ -115,9 +125,9 @@ std::vector<std::string> list_items(Session& s, const std::string& location,
       case InventoryLocation::Kind::context:
       case InventoryLocation::Kind::node: {
         const OpenForm* open = s.api.open_form(p.name());
-        const std::optional<NodePos> pos =
-            loc->kind == InventoryLocation::Kind::node ? std::optional(loc->pos)
-                                                       : (open ? open->node : std::nullopt);
+        const std::optional<NodePos> pos = loc->kind == InventoryLocation::Kind::node
+                                               ? std::optional(loc->pos)
+                                               : (open ? open->node : std::nullopt);
         if (const NodeMetadata* meta = pos ? s.api.map.get_meta(*pos) : nullptr)
           inv = &meta->inventory();
         break;
@@ -171,8 +181,8 @@ InventorySlot slot_arg(const std::string& text) {
   const std::string inv = slash == std::string::npos ? "player" : text.substr(0, slash);
   const std::string rest = slash == std::string::npos ? text : text.substr(slash + 1);
   const size_t colon = rest.rfind(':');
-  const auto slot = colon == std::string::npos ? std::nullopt
-                                               : whole_number(rest.substr(colon + 1), 1, 65535);
+  const auto slot =
+      colon == std::string::npos ? std::nullopt : whole_number(rest.substr(colon + 1), 1, 65535);
   if (colon == std::string::npos || colon == 0 || !slot)
     throw CommandError("bad slot " + text + ": [INVENTORY/]LIST:SLOT, slots from 1");
   InventorySlot out;
@@ -225,10 +235,10 @@ void register_form_commands(CommandTable& table) {
              "send fields for a form (\"\" the inventory form, nodemeta:x,y,z a node's; "
              "VALUE may be \"quoted\" with \\n escapes; quit=true closes it)",
              submit_cmd});
-  table.add({"form", "", "show the current player's open form (else the inventory form)",
-             form_cmd});
-  table.add({"sneak", "on|off", "hold or release sneak for the current player's actions",
-             sneak_cmd});
+  table.add(
+      {"form", "", "show the current player's open form (else the inventory form)", form_cmd});
+  table.add(
+      {"sneak", "on|off", "hold or release sneak for the current player's actions", sneak_cmd});
   table.add({"move", "SRC DST [COUNT]",
              "move items: [INVENTORY/]LIST:SLOT, INVENTORY player (default), player:NAME, "
              "node:x,y,z or detached:NAME; slots from 1; COUNT default all",

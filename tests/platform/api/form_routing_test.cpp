@@ -1,9 +1,7 @@
 // The engine's form sessions: which submissions reach which callback, node forms, and the
 // inventory moves with their checks and hooks.
 #include "platform/api/form_actions.hpp"
-
 #include "platform/forms/form.hpp"
-
 #include "tests/support/item_world.hpp"
 
 namespace kel::test {
@@ -29,8 +27,8 @@ class FormTest : public ItemWorld {
       calls.add("fields " + pos_to_string(pos) + " " + formname + " text=" + fields["text"] +
                 " by " + sender->get_player_name());
     };
-    box.allow_metadata_inventory_put = [this](NodePos, std::string list, int index,
-                                              ItemStack stack, Object*) {
+    box.allow_metadata_inventory_put = [this](NodePos, std::string list, int index, ItemStack stack,
+                                              Object*) {
       calls.add("allow_put " + list + " " + std::to_string(index) + " " + stack.to_string());
       return put_allowance.value_or(stack.count);
     };
@@ -49,14 +47,14 @@ class FormTest : public ItemWorld {
                                            Object*) {
       calls.add("on_put " + list + " " + std::to_string(index) + " " + stack.to_string());
     };
-    box.on_metadata_inventory_take = [this](NodePos, std::string list, int index,
-                                            ItemStack stack, Object*) {
+    box.on_metadata_inventory_take = [this](NodePos, std::string list, int index, ItemStack stack,
+                                            Object*) {
       calls.add("on_take " + list + " " + std::to_string(index) + " " + stack.to_string());
     };
     box.on_metadata_inventory_move = [this](NodePos, std::string from, int fi, std::string to,
                                             int ti, int count, Object*) {
-      calls.add("on_move " + from + " " + std::to_string(fi) + " " + to + " " +
-                std::to_string(ti) + " " + std::to_string(count));
+      calls.add("on_move " + from + " " + std::to_string(fi) + " " + to + " " + std::to_string(ti) +
+                " " + std::to_string(count));
     };
     api().register_node("t:box", box);
     for (const NodePos p : {kBox, kOther}) {
@@ -74,7 +72,8 @@ class FormTest : public ItemWorld {
         });
   }
 
-  ActionResult submit(const std::string& formname, FormFields fields, const std::string& who = "p1") {
+  ActionResult submit(const std::string& formname, FormFields fields,
+                      const std::string& who = "p1") {
     return client_receive_fields(api(), who, formname, fields);
   }
   void open_box(NodePos p = kBox) {
@@ -121,8 +120,8 @@ TEST_F(FormTest, SubmissionsReachOnlyTheFormThatIsOpen) {
   EXPECT_EQ(api().open_form("ghost"), nullptr);
   EXPECT_FALSE(submit("", {}, "ghost").ok);
 
-  EXPECT_EQ(calls.lines, (std::vector<std::string>{"cb p1  b=2", "cb p1 m:f go=Go",
-                                                    "cb p1 m:f quit=true"}));
+  EXPECT_EQ(calls.lines,
+            (std::vector<std::string>{"cb p1  b=2", "cb p1 m:f go=Go", "cb p1 m:f quit=true"}));
 }
 
 TEST_F(FormTest, HandledSubmissionStopsLaterCallbacksAndQuitClosesOnlyTheFormItAnswered) {
@@ -133,11 +132,11 @@ TEST_F(FormTest, HandledSubmissionStopsLaterCallbacksAndQuitClosesOnlyTheFormItA
         api().show_formspec(name, "m:next", "");
         return true;
       });
-  api().register_on_player_receive_fields([this](const std::string&, const std::string&,
-                                                 const FormFields&) {
-    calls.add("third");
-    return false;
-  });
+  api().register_on_player_receive_fields(
+      [this](const std::string&, const std::string&, const FormFields&) {
+        calls.add("third");
+        return false;
+      });
   api().show_formspec("p1", "m:f", "");
   EXPECT_TRUE(submit("m:f", {{"quit", "true"}}).ok);
   EXPECT_EQ(calls.lines, (std::vector<std::string>{"cb p1 m:f quit=true", "second m:f"}));
@@ -226,7 +225,8 @@ TEST_F(FormTest, NodeListsNeedTheNodesFormOpenAndReach) {
   EXPECT_EQ(r.moved.to_string(), "t:dirt 2");
   EXPECT_EQ(main_slot(0), "t:dirt 3");
   EXPECT_EQ(box_slot(1), "t:dirt 2");
-  EXPECT_EQ(calls.lines, (std::vector<std::string>{"allow_put main 1 t:dirt 2", "on_put main 1 t:dirt 2"}));
+  EXPECT_EQ(calls.lines,
+            (std::vector<std::string>{"allow_put main 1 t:dirt 2", "on_put main 1 t:dirt 2"}));
 
   // A form shown by name that holds the node's list opens it as well.
   api().show_formspec("p1", "m:locked", "list[nodemeta:3,0,0;main;0,0;4,1;]");
@@ -251,9 +251,9 @@ TEST_F(FormTest, HooksDecideTheCountAndRunInOrder) {
   EXPECT_TRUE(move(slot("context", "main", 0), slot("context", "main", 3), 1).ok);
   // Out of it: take hooks.
   EXPECT_TRUE(move(slot("context", "main", 3), slot("current_player", "main", 5)).ok);
-  EXPECT_EQ(calls.lines, (std::vector<std::string>{
-                             "allow_move main 0 main 3 1", "on_move main 0 main 3 1",
-                             "allow_take main 3 t:dirt", "on_take main 3 t:dirt"}));
+  EXPECT_EQ(calls.lines,
+            (std::vector<std::string>{"allow_move main 0 main 3 1", "on_move main 0 main 3 1",
+                                      "allow_take main 3 t:dirt", "on_take main 3 t:dirt"}));
   EXPECT_EQ(main_slot(5), "t:dirt");
 }
 
@@ -273,7 +273,8 @@ TEST_F(FormTest, MovesThatCannotBeDoneAreRefusedAndChangeNothing) {
     std::string refusal;
   };
   const std::vector<Case> cases = {
-      {me(0), me(1), 2, "current_player list main slot 2 holds t:cobble 2: only a whole stack swaps with it"},
+      {me(0), me(1), 2,
+       "current_player list main slot 2 holds t:cobble 2: only a whole stack swaps with it"},
       {me(0), me(0), {}, "source and target are the same slot"},
       {me(3), me(4), {}, "current_player list main slot 4 is empty"},
       {me(0), me(2), {}, "current_player list main slot 3 is full"},
@@ -281,10 +282,22 @@ TEST_F(FormTest, MovesThatCannotBeDoneAreRefusedAndChangeNothing) {
       {me(0), me(32), {}, "no slot 33 in current_player list main (32 slots)"},
       {me(0), slot("player:p2", "main", 0), {}, "the inventory of p2 is not p1's"},
       {me(0), slot("detached:nowhere", "main", 0), {}, "no detached inventory nowhere"},
-      {me(0), slot("detached:p2refill", "main", 0), {}, "the detached inventory p2refill belongs to p2"},
-      {me(0), slot("current_player", "craftpreview", 0), {}, "the list craftpreview is filled by crafting"},
-      {slot("current_player", "armor", 0), me(4), {}, "the list armor is changed through the detached armour inventory"},
-      {slot("nodemeta:0,5,0", "main", 0), me(4), {}, "p1 does not have the form of the node at (0,5,0) open"},
+      {me(0),
+       slot("detached:p2refill", "main", 0),
+       {},
+       "the detached inventory p2refill belongs to p2"},
+      {me(0),
+       slot("current_player", "craftpreview", 0),
+       {},
+       "the list craftpreview is filled by crafting"},
+      {slot("current_player", "armor", 0),
+       me(4),
+       {},
+       "the list armor is changed through the detached armour inventory"},
+      {slot("nodemeta:0,5,0", "main", 0),
+       me(4),
+       {},
+       "p1 does not have the form of the node at (0,5,0) open"},
   };
   for (const Case& c : cases) {
     const auto r = move(c.from, c.to, c.count);
