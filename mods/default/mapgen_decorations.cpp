@@ -115,10 +115,13 @@ const LogRow kAspen{"default:aspen_tree",
     true, {{"flowers:mushroom_red", 63}, {"flowers:mushroom_brown", 63}, kKeep}};
 // clang-format on
 
-Schematic log_template(const LogRow& r) {
+// Mushrooms come from the flowers mod; a game without it gets logs without them (the cells
+// then keep what is there) and no error for a mod it never had.
+Schematic log_template(const LogRow& r, bool with_flowers) {
   Schematic s;
   s.size = {3, r.has_top ? 3 : 2, 1};
-  const auto cell = [](const LogCell& c, uint8_t param2) {
+  const auto cell = [with_flowers](const LogCell& c, uint8_t param2) {
+    if (!with_flowers && c.name.starts_with("flowers:")) return SchematicCell{"air", 0, 0};
     return SchematicCell{std::string(c.name), param2, c.chance};
   };
   for (int x = 0; x < 3; ++x) s.cells.push_back(cell(kKeep, 0));  // the ground row
@@ -241,7 +244,7 @@ std::optional<DecorationDef> decoration_def(kel::EngineApi& api, const Decoratio
     return d;
   }
   if (r.tmpl.log) {
-    d.schematic = log_template(*r.tmpl.log);
+    d.schematic = log_template(*r.tmpl.log, api.mods.has("flowers"));
   } else {
     const auto folder = api.get_modpath("default");
     if (!folder) return std::nullopt;

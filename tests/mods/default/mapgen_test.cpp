@@ -13,6 +13,7 @@
 #include "mods/catalogue.hpp"
 #include "mods/default/loader.hpp"
 #include "mods/default/table.hpp"
+#include "platform/core/text.hpp"
 #include "platform/mapgen/chunk.hpp"
 #include "platform/packages/trees/trees.hpp"
 #include "tests/support/test_world.hpp"
@@ -65,13 +66,13 @@ struct Census {
     for (const std::string& n : names)
       if (const auto id = m.api().items.find_content_id(n)) wanted.at(*id) = 1;
     for (const auto& block : generated.blocks) {
-      const NodePos base = block->pos() * BLOCK_SIZE;
+      const int32_t base_y = block->pos().y * BLOCK_SIZE;
       const auto& nodes = block->nodes();
       for (size_t i = 0; i < nodes.size(); ++i) {
         const MapNode& n = nodes[i];
         if (n.content >= wanted.size() || !wanted[n.content]) continue;
         const std::string& name = m.api().items.content_name(n.content);
-        ++by_height[name][base.y + int32_t((i >> 4) & 15)];
+        ++by_height[name][base_y + int32_t((i >> 4) & 15)];
         ++by_param2[name][n.param2];
       }
     }
@@ -169,7 +170,9 @@ TEST(BaseMapgen, OresInOrderWithTheirIrregularRows) {
     const mapgen::OreDef& o = ores[size_t(r.row - 1)];
     EXPECT_EQ(o.ore_type, r.kind) << r.row;
     EXPECT_EQ(o.clust_scarcity, r.scarcity) << r.row;
-    if (o.ore_type == "scatter") EXPECT_EQ(o.clust_num_ores, r.per_cluster) << r.row;
+    if (o.ore_type == "scatter") {
+      EXPECT_EQ(o.clust_num_ores, r.per_cluster) << r.row;
+    }
     EXPECT_EQ(o.clust_size, r.size) << r.row;
     EXPECT_EQ(o.y_min, r.y_min) << r.row;
     EXPECT_EQ(o.y_max, r.y_max) << r.row;
@@ -191,7 +194,9 @@ TEST(BaseMapgen, OresInOrderWithTheirIrregularRows) {
     EXPECT_EQ(ores[i].ore_param2, spring ? std::optional<uint8_t>(128) : std::nullopt) << row;
     const bool absheight = row == 15 || row == 16 || row == 18 || row == 19;
     EXPECT_EQ(ores[i].flags, absheight ? "absheight" : "") << row;
-    if (row > 4) EXPECT_EQ(ores[i].wherein, std::vector<std::string>{"default:stone"}) << row;
+    if (row > 4) {
+      EXPECT_EQ(ores[i].wherein, std::vector<std::string>{"default:stone"}) << row;
+    }
   }
 }
 
@@ -256,7 +261,7 @@ TEST(BaseMapgen, BiomesInOrder) {
   for (const auto& b : biomes)
     if (b.name != "underground")
       ranges[{b.heat_point, b.humidity_point}].push_back({b.y_min, b.y_max});
-  EXPECT_EQ(ranges.size(), 9u);
+  EXPECT_EQ(ranges.size(), 10u);
   for (auto& [climate, list] : ranges) {
     std::sort(list.begin(), list.end());
     EXPECT_EQ(list.front().first, -112);
@@ -273,7 +278,7 @@ TEST(BaseMapgen, BiomeDecorationsInOrder) {
   std::vector<std::string> places;
   for (const auto& d : decos)
     places.push_back(d.def.deco_type == "simple" ? d.def.decoration
-                                                 : "template " + pos_to_string(d.schematic.size));
+                                                 : "template " + pos_to_string(d.schematic->size));
   const auto tree = [](packages::trees::Kind k) {
     return "template " + pos_to_string(packages::trees::tree_template(k).size);
   };
@@ -324,9 +329,24 @@ TEST(BaseMapgen, BiomeDecorationsInOrder) {
   EXPECT_EQ(decos[6].def.rotation, "random");
 }
 
+// A stand-in for the flowers mod: its two mushrooms.
+ModDef flowers_mod() {
+  ModDef m;
+  m.name = "flowers";
+  m.depends = {"default"};
+  m.load = [](EngineApi& api) {
+    for (const char* name : {"flowers:mushroom_brown", "flowers:mushroom_red"}) {
+      ItemDef d;
+      d.node.walkable = false;
+      d.node.buildable_to = true;
+      d.node.sunlight_propagates = true;
+      api.register_node(name, d);
+    }
+  };
+  return m;
+}
+
 TEST(BaseMapgen, LogTemplatesKeepTheGroundAndLieFallen) {
-  GameMap m;
-  const auto& decos = m.api().mapgen.registered_decorations();
   using Cell = mapgen::SchematicCell;
   const Cell keep{"air", 0, uint8_t(0)};
   const struct {
@@ -344,15 +364,25 @@ TEST(BaseMapgen, LogTemplatesKeepTheGroundAndLieFallen) {
        std::nullopt,
        {{"flowers:mushroom_red", 0, 63}, {"flowers:mushroom_brown", 0, 63}, keep}},
   };
-  for (const auto& l : logs) {
-    const mapgen::Schematic& s = decos[l.index].schematic;
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(s.at(x, 0, 0), keep) << l.trunk;
-    EXPECT_EQ(s.at(0, 1, 0), (Cell{l.trunk, 12, l.first})) << l.trunk;
-    EXPECT_EQ(s.at(1, 1, 0), (Cell{l.trunk, 12, std::nullopt})) << l.trunk;
-    EXPECT_EQ(s.at(2, 1, 0), (Cell{l.trunk, 12, 127})) << l.trunk;
-    std::vector<Cell> top;
-    for (int x = 0; s.size.y == 3 && x < 3; ++x) top.push_back(s.at(x, 2, 0));
-    EXPECT_EQ(top, l.top) << l.trunk;
+  for (const bool with_flowers : {true, false}) {
+    GameMap m({}, with_flowers ? std::vector<ModDef>{flowers_mod()} : std::vector<ModDef>{});
+    const auto& decos = m.api().mapgen.registered_decorations();
+    for (const auto& l : logs) {
+      const mapgen::Schematic& s = *decos[l.index].schematic;
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(s.at(x, 0, 0), keep) << l.trunk;
+      EXPECT_EQ(s.at(0, 1, 0), (Cell{l.trunk, 12, l.first})) << l.trunk;
+      EXPECT_EQ(s.at(1, 1, 0), (Cell{l.trunk, 12, std::nullopt})) << l.trunk;
+      EXPECT_EQ(s.at(2, 1, 0), (Cell{l.trunk, 12, 127})) << l.trunk;
+      std::vector<Cell> top;
+      for (int x = 0; s.size.y == 3 && x < 3; ++x) top.push_back(s.at(x, 2, 0));
+      // Without the flowers mod the mushrooms' cells keep what is there.
+      std::vector<Cell> want = l.top;
+      if (!with_flowers) std::fill(want.begin(), want.end(), keep);
+      EXPECT_EQ(top, want) << l.trunk;
+    }
+    // Either way, generating logs no error about their names.
+    m.api().map.emerge_block({0, 0, 0});
+    for (const auto& line : m.w.logs()) EXPECT_NE(line.level, LogLevel::error) << line.text;
   }
 }
 
@@ -376,7 +406,7 @@ TEST(BaseMapgen, TreeTemplateFilesAreTheGrowingTrees) {
   const auto& decos = m.api().mapgen.registered_decorations();
   EXPECT_EQ(decos[0].def.schematic, (std::variant<std::monostate, std::string, mapgen::Schematic>(
                                         (*folder / "schematics" / "apple_tree.kts").string())));
-  EXPECT_EQ(decos[0].schematic, packages::trees::tree_template(Kind::apple));
+  EXPECT_EQ(decos[0].schematic, std::optional(packages::trees::tree_template(Kind::apple)));
 }
 
 TEST(BaseMapgen, V6GetsOresAndItsOwnDecorationsAndKeepsOthersBiomes) {
@@ -448,8 +478,9 @@ TEST(BaseMapgen, GeneratorAliases) {
   for (const auto& [alias, node] : rows) EXPECT_EQ(items.resolve_alias(alias), node) << alias;
   // Every alias to a base-world node names a registered node.
   for (const auto& [alias, node] : items.aliases())
-    if (alias.starts_with("mapgen_") && node.starts_with("default:"))
+    if (alias.starts_with("mapgen_") && node.starts_with("default:")) {
       EXPECT_NE(items.get_node_def(node), nullptr) << alias;
+    }
 }
 
 // ---- the layer table ----
@@ -496,11 +527,13 @@ TEST(BaseMapgen, LayerTableIsStoredOnlyIntoAnEmptySetting) {
 
 TEST(BaseMapgen, TheLayeredWorldStacksTheTable) {
   GameMap m({{"mg_name", "layered"}});
-  // From height 0 down: 25 stone, the coal layer (one node, its top above -1000: left out),
-  // ... the first layers that hold near the top.
-  EXPECT_EQ(m.at({0, -1, 0}), "default:stone");
-  EXPECT_EQ(m.at({0, -24, 0}), "default:stone");
-  EXPECT_NE(m.at({0, -40, 0}), "air");
+  // From height 0 down, only the layers that hold near the top: 25 stone, dirt, 3 desert
+  // stone, gravel, 4 clay, 20 stone, 2 air, and again from the first.
+  const std::pair<int32_t, const char*> rows[] = {
+      {1, "air"},        {-25, "default:dirt"}, {-29, "default:gravel"}, {-30, "default:clay"},
+      {-33, "default:clay"}, {-54, "air"},      {-55, "air"}};
+  for (const auto& [y, name] : rows) EXPECT_EQ(m.at({7, y, 7}), name) << y;
+  EXPECT_EQ(m.at({7, -45, 7}) == "air", false);
 }
 
 // ---- the world they make ----
@@ -610,20 +643,26 @@ TEST(BaseMapgen, BiomeRowsOnAFlatWorldWithAForcedClimate) {
        "tundra_beach",
        "",
        {"default:gravel", "default:gravel", "default:gravel", "default:stone"}},
-      {-113, {85, 20}, "underground", "", {"default:stone", "default:stone"}},
+      {-113, {85, 20}, "underground", "", {"default:stone"}},
   };
   for (const auto& c : cases) {
     GameMap m({{"mg_name", "flat"}, {"mg_flat_height", std::to_string(c.height)}}, {}, c.climate);
     EXPECT_EQ(m.api().mapgen.get_biome_at({3, c.height, 3}), c.biome);
-    // Decorations never take the ground: every column of a patch has the biome's layers.
-    int dusted = 0;
+    // Decorations never take the ground: every column of a patch has the biome's top and
+    // filler. Below them ores (lumps of dirt, sand, gravel) take some of the stone.
+    int dusted = 0, stone = 0;
+    const std::vector<std::string> layers(c.column.begin(), c.column.end() - 1);
     for (int32_t x = 0; x < 8; ++x)
       for (int32_t z = 0; z < 8; ++z) {
-        EXPECT_EQ(column(m, x, z, c.height, c.height + 1 - int32_t(c.column.size())), c.column)
+        EXPECT_EQ(column(m, x, z, c.height, c.height + 1 - int32_t(layers.size())), layers)
             << c.biome << " at " << x << "," << z;
+        stone += m.at({x, c.height - int32_t(layers.size()), z}) == c.column.back();
         dusted += m.at({x, c.height + 1, z}) == c.dust;
       }
-    if (*c.dust) EXPECT_GT(dusted, 32) << c.biome;
+    EXPECT_GT(stone, 32) << c.biome;
+    if (*c.dust) {
+      EXPECT_GT(dusted, 32) << c.biome;
+    }
   }
   // Any column whose ground lies at -113 or lower is underground, whatever the climate.
   GameMap m({{"mg_name", "hills"}});
@@ -678,6 +717,24 @@ TEST(BaseMapgen, CactusColumnsAndFallenLogs) {
     }
   ASSERT_FALSE(heights.empty());
   EXPECT_LE(*heights.rbegin(), 5);
+
+  // Savanna: acacia trunks stand (upright) or lie fallen (12, turned with the log), and the
+  // ground under them stays.
+  GameMap s({{"mg_name", "flat"}, {"mg_flat_height", "5"}}, {}, ClimatePoint{85, 50});
+  s.api().map.emerge_area({0, 0, 0}, {159, 30, 159});
+  std::set<uint8_t> fallen;
+  for (int k = 0; k < 4; ++k) fallen.insert(mapgen::rotate_facedir(12, k));
+  int logs = 0;
+  for (int32_t x = 0; x < 160; ++x)
+    for (int32_t z = 0; z < 160; ++z) {
+      EXPECT_EQ(s.api().map.get_node({x, 5, z}).name, "default:dirt_with_dry_grass");
+      const Node n = s.api().map.get_node({x, 6, z});
+      // Standing trunks: upright, turned about the vertical only (0 to 3).
+      if (n.name != "default:acacia_tree" || n.param2 < 4) continue;
+      ++logs;
+      EXPECT_TRUE(fallen.count(n.param2)) << int(n.param2);
+    }
+  EXPECT_GT(logs, 0);
 }
 
 TEST(BaseMapgen, V6PapyrusOnlyAtHeightOneBesideWater) {
