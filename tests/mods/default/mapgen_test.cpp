@@ -529,9 +529,13 @@ TEST(BaseMapgen, TheLayeredWorldStacksTheTable) {
   GameMap m({{"mg_name", "layered"}});
   // From height 0 down, only the layers that hold near the top: 25 stone, dirt, 3 desert
   // stone, gravel, 4 clay, 20 stone, 2 air, and again from the first.
-  const std::pair<int32_t, const char*> rows[] = {
-      {1, "air"},        {-25, "default:dirt"}, {-29, "default:gravel"}, {-30, "default:clay"},
-      {-33, "default:clay"}, {-54, "air"},      {-55, "air"}};
+  const std::pair<int32_t, const char*> rows[] = {{1, "air"},
+                                                  {-25, "default:dirt"},
+                                                  {-29, "default:gravel"},
+                                                  {-30, "default:clay"},
+                                                  {-33, "default:clay"},
+                                                  {-54, "air"},
+                                                  {-55, "air"}};
   for (const auto& [y, name] : rows) EXPECT_EQ(m.at({7, y, 7}), name) << y;
   EXPECT_EQ(m.at({7, -45, 7}) == "air", false);
 }
@@ -742,12 +746,17 @@ TEST(BaseMapgen, V6PapyrusOnlyAtHeightOneBesideWater) {
   EXPECT_FALSE(m.api().mapgen.get_biome_at({0, 5, 0}));
   const int32_t size = 320;
   m.api().map.emerge_area({-size, -8, -size}, {size, 40, size});
-  int papyrus_columns = 0, cactus_columns = 0;
+  int papyrus_columns = 0, cactus_columns = 0, grass = 0;
   for (int32_t x = -size + 1; x < size; ++x)
     for (int32_t z = -size + 1; z < size; ++z) {
       for (int32_t y = -7; y < 40; ++y) {
         const std::string n = m.api().map.get_node({x, y, z}).name;
+        if (n == "air" || n == "default:water_source" || n == "default:stone") continue;
         const std::string below = m.api().map.get_node({x, y - 1, z}).name;
+        if (n.starts_with("default:grass_")) {
+          ++grass;
+          EXPECT_EQ(below, "default:dirt_with_grass");
+        }
         if ((n != "default:papyrus" && n != "default:cactus") || below == n) continue;
         int h = 0;
         while (m.api().map.get_node({x, y + h, z}).name == n) ++h;
@@ -773,7 +782,9 @@ TEST(BaseMapgen, V6PapyrusOnlyAtHeightOneBesideWater) {
         }
       }
     }
-  EXPECT_GT(papyrus_columns + cactus_columns, 0);
+  EXPECT_GT(papyrus_columns, 0);
+  EXPECT_GT(cactus_columns, 0);
+  EXPECT_GT(grass, 0);
 }
 
 TEST(BaseMapgen, TheSameSeedGivesTheSameMap) {
