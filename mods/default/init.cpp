@@ -21,6 +21,7 @@ void load(kel::EngineApi& api) {
   load_nodes(api);
   load_tools(api);
   kel::packages::craftitems::register_craftitems(api);
+  load_mapgen(api);
   load_aliases(api);
   load_missing_item_aliases(api);
 }

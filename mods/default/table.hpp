@@ -89,6 +89,14 @@ struct Table {
   // The saplings' timer hook (bound at registration).
   std::function<bool(kel::NodePos pos, double elapsed)> grow_sapling;
 
+  // ---- map generation (the `mapgen` file; the generator selection calls them at load) ----
+  // Each adds its rules; the biome and decoration ones first drop every earlier rule of
+  // their kind.
+  std::function<void()> register_ores;
+  std::function<void()> register_biomes;
+  std::function<void()> register_mgv6_decorations;
+  std::function<void()> register_decorations;
+
   // ---- stored by mods of other subsystems; the base world never reads them ----
   std::optional<double> time_speed;
   std::function<void(kel::NodePos pos, int facing, int tail_length)> make_rainbowcat;

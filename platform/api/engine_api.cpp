@@ -78,6 +78,12 @@ EngineApi::EngineApi(EngineConfig config)
 
 EngineApi::~EngineApi() = default;
 
+std::optional<std::filesystem::path> EngineApi::get_modpath(const std::string& mod) const {
+  if (!mods.has(mod)) return std::nullopt;
+  const std::filesystem::path root = config_.mods_dir.empty() ? KEL_MODS_DIR : config_.mods_dir;
+  return root / mod;
+}
+
 void EngineApi::on_block_damaged(NodePos bp, const std::string& what) {
   log.error("Block " + pos_to_string(bp) + " in " + folder_.map_store()->path().string() +
             " is damaged (" + escape_control(what) +
@@ -226,7 +232,8 @@ void EngineApi::chat_send_all(std::string_view text) { out_->chat_all(text); }
 void EngineApi::sound_play(const std::string& name, const SoundParams& params) {
   if (name.empty()) return;
   if (!params.to_player.empty() && !is_connected(params.to_player)) return;
-  out_->sound(SoundEvent{name, params.gain, params.pos, params.to_player, params.max_hear_distance});
+  out_->sound(
+      SoundEvent{name, params.gain, params.pos, params.to_player, params.max_hear_distance});
 }
 
 std::string EngineApi::colorize(std::string_view color, std::string_view text) {

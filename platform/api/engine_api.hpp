@@ -62,6 +62,8 @@ struct EngineConfig {
   std::string dir_sep = "/";
   bool singleplayer = true;
   std::optional<uint64_t> seed;  // fixed random seed; else the entry seeds from the clock
+  // Where the mods' folders are (their data files); empty: the mods folder of the source tree.
+  std::filesystem::path mods_dir;
 };
 
 // The engine's random numbers, one seeded generator per engine.
@@ -159,6 +161,8 @@ class EngineApi {
   const std::string& dir_sep() const { return config_.dir_sep; }
   const std::filesystem::path& world_path() const { return config_.world; }
   bool is_singleplayer() const { return config_.singleplayer; }
+  // The folder of a mod of the catalogue, where its data files lie; nothing for other names.
+  std::optional<std::filesystem::path> get_modpath(const std::string& mod) const;
 
   Settings settings;
   Log log;
@@ -483,7 +487,7 @@ class EngineApi {
   bool shutdown_requested_ = false;
   std::map<std::string, std::string> addresses_;
   std::map<std::string, Vec3> moved_from_;  // where the "move" statistics last saw a player
-  double node_damage_timer_ = 0;             // game time since the last node damage
+  double node_damage_timer_ = 0;            // game time since the last node damage
   NullOutput null_out_;
   Output* out_ = &null_out_;
   std::vector<std::string> connected_;

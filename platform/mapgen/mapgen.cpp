@@ -53,8 +53,9 @@ Mapgen::Resolved& Mapgen::resolved() {
   const bool biome_driven = params_->mg_name == "hills" || params_->mg_name == "flat";
   r->biome_driven = biome_driven;
   if (biome_driven) r->biomes = BiomeIndex(resolve_biomes(registry_.biomes(), names_));
-  r->decorations = resolve_decorations(
-      registry_.decorations(), biome_driven ? registry_.biomes() : std::vector<BiomeDef>{}, names_);
+  // Biomes registered but unused by this generator still count as known: decorations naming
+  // them are not errors, they just never find their biome.
+  r->decorations = resolve_decorations(registry_.decorations(), registry_.biomes(), names_);
   LandscapeInputs in;
   in.seed = params_->seed;
   in.climate = &climate_;

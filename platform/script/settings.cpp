@@ -34,6 +34,9 @@ Settings::Settings() {
   defaults_["default_password"] = "";
   defaults_["port"] = "30000";
   defaults_["remote_port"] = "30000";
+  // Empty, not unset: a game that stores map-generator parameters only into an empty value
+  // then does so on a fresh install too.
+  defaults_["mg_params"] = "";
 }
 
 void Settings::load_file(const std::filesystem::path& path) {

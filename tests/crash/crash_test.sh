@@ -27,7 +27,12 @@ cleanup() {
 trap cleanup EXIT
 world=$tmp/world
 mkdir -p "$tmp/work"
-echo "load_mod_testnodes = true" >"$tmp/work/kelvane.conf"
+# An empty world (a layered world of nothing but air), so the row stands alone.
+cat >"$tmp/work/kelvane.conf" <<'EOF'
+load_mod_testnodes = true
+mg_name = layered
+mg_params = {"layers": [{"name": "air"}]}
+EOF
 
 N=12         # positions in the row (x = 0 .. N-1, y = 0, z = 3), on stone at y = -1
 failures=0

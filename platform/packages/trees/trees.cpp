@@ -1,6 +1,9 @@
 #include "platform/packages/trees/trees.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <map>
 
 #include "platform/core/text.hpp"
 
@@ -30,35 +33,90 @@ KindNodes nodes_of(Kind kind) {
 
 constexpr Kind kKinds[] = {Kind::apple, Kind::jungle, Kind::pine, Kind::acacia, Kind::aspen};
 
-// Writes one tree around its base; offsets are from the sapling's position.
-class Grower {
+// Where a tree's nodes go: into the map, or into a structure template.
+class Sink {
  public:
-  Grower(EngineApi& api, NodePos base, Kind kind)
-      : api_(api), base_(base), nodes_(nodes_of(kind)) {}
+  virtual ~Sink() = default;
+  // Offsets are from the sapling's position.
+  virtual void trunk(NodePos rel, std::string_view name) = 0;
+  virtual void put(NodePos rel, std::string_view name) = 0;  // only where nothing stands
+  virtual int random(int lo, int hi) = 0;
+  virtual bool one_in(int n) = 0;
+};
 
-  void trunk(int x, int y, int z) {
-    const NodePos p = base_ + NodePos{x, y, z};
+class MapSink final : public Sink {
+ public:
+  MapSink(EngineApi& api, NodePos base) : api_(api), base_(base) {}
+  void trunk(NodePos rel, std::string_view name) override {
+    const NodePos p = base_ + rel;
     const ItemDef* def = api_.map.node_def_at(p);
     if (p == base_ || (def && def->node.buildable_to))
-      api_.map.set_node(p, Node{std::string(nodes_.trunk), 0, 0});
+      api_.map.set_node(p, Node{std::string(name), 0, 0});
   }
-  void leaf(int x, int y, int z) { put(x, y, z, nodes_.leaves); }
-  void put(int x, int y, int z, std::string_view name) {
-    const NodePos p = base_ + NodePos{x, y, z};
+  void put(NodePos rel, std::string_view name) override {
+    const NodePos p = base_ + rel;
     if (api_.map.get_node(p).name == "air") api_.map.set_node(p, Node{std::string(name), 0, 0});
   }
+  int random(int lo, int hi) override { return static_cast<int>(api_.random.next_int(lo, hi)); }
+  bool one_in(int n) override { return api_.random.next_int(1, n) == 1; }
+
+ private:
+  EngineApi& api_;
+  NodePos base_;
+};
+
+// A template holds one fixed tree: the lowest height, and apples from a fixed sequence.
+class TemplateSink final : public Sink {
+ public:
+  void trunk(NodePos rel, std::string_view name) override { put(rel, name); }
+  void put(NodePos rel, std::string_view name) override {
+    cells_.emplace(std::array<int32_t, 3>{rel.y, rel.z, rel.x}, std::string(name));
+  }
+  int random(int lo, int) override { return lo; }
+  bool one_in(int n) override {
+    state_ = state_ * 1103515245u + 12345u;
+    return (state_ >> 16) % uint32_t(n) == 0;
+  }
+  mapgen::Schematic build() const {
+    int32_t lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  // x, y, z
+    for (const auto& [key, name] : cells_) {
+      const int32_t v[3] = {key[2], key[0], key[1]};
+      for (int i = 0; i < 3; ++i) lo[i] = std::min(lo[i], v[i]), hi[i] = std::max(hi[i], v[i]);
+    }
+    mapgen::Schematic s;
+    // One layer more at the bottom: the ground, kept as it is.
+    s.size = {hi[0] - lo[0] + 1, hi[1] - lo[1] + 2, hi[2] - lo[2] + 1};
+    s.cells.assign(size_t(s.size.x) * size_t(s.size.y) * size_t(s.size.z),
+                   mapgen::SchematicCell{"air", 0, uint8_t(0)});
+    for (const auto& [key, name] : cells_)
+      s.cells[s.index(key[2] - lo[0], key[0] - lo[1] + 1, key[1] - lo[2])] = {name, 0, {}};
+    return s;
+  }
+
+ private:
+  std::map<std::array<int32_t, 3>, std::string> cells_;  // by (y, z, x)
+  uint32_t state_ = 1;
+};
+
+// Writes one tree around its base.
+class Grower {
+ public:
+  Grower(Sink& sink, Kind kind) : sink_(sink), nodes_(nodes_of(kind)) {}
+
+  void trunk(int x, int y, int z) { sink_.trunk({x, y, z}, nodes_.trunk); }
+  void leaf(int x, int y, int z) { put(x, y, z, nodes_.leaves); }
+  void put(int x, int y, int z, std::string_view name) { sink_.put({x, y, z}, name); }
   // A square layer of leaves of the radius, without its four corners when `round`.
   void layer(int y, int radius, bool round) {
     for (int z = -radius; z <= radius; ++z)
       for (int x = -radius; x <= radius; ++x)
         if (!round || radius == 0 || std::abs(x) != radius || std::abs(z) != radius) leaf(x, y, z);
   }
-  int random(int lo, int hi) { return static_cast<int>(api_.random.next_int(lo, hi)); }
-  bool one_in(int n) { return api_.random.next_int(1, n) == 1; }
+  int random(int lo, int hi) { return sink_.random(lo, hi); }
+  bool one_in(int n) { return sink_.one_in(n); }
 
  private:
-  EngineApi& api_;
-  NodePos base_;
+  Sink& sink_;
   KindNodes nodes_;
 };
 
@@ -118,16 +176,7 @@ void aspen_tree(Grower& g) {
   }
 }
 
-}  // namespace
-
-std::optional<Kind> kind_of_sapling(std::string_view sapling_name) {
-  for (const Kind k : kKinds)
-    if (nodes_of(k).sapling == sapling_name) return k;
-  return std::nullopt;
-}
-
-void grow_tree(EngineApi& api, NodePos pos, Kind kind) {
-  Grower g(api, pos, kind);
+void grow(Grower& g, Kind kind) {
   switch (kind) {
     case Kind::apple:
       apple_tree(g);
@@ -145,6 +194,27 @@ void grow_tree(EngineApi& api, NodePos pos, Kind kind) {
       aspen_tree(g);
       break;
   }
+}
+
+}  // namespace
+
+std::optional<Kind> kind_of_sapling(std::string_view sapling_name) {
+  for (const Kind k : kKinds)
+    if (nodes_of(k).sapling == sapling_name) return k;
+  return std::nullopt;
+}
+
+void grow_tree(EngineApi& api, NodePos pos, Kind kind) {
+  MapSink sink(api, pos);
+  Grower g(sink, kind);
+  grow(g, kind);
+}
+
+mapgen::Schematic tree_template(Kind kind) {
+  TemplateSink sink;
+  Grower g(sink, kind);
+  grow(g, kind);
+  return sink.build();
 }
 
 bool grow_sapling(EngineApi& api, NodePos pos) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/api/engine_api.hpp"
+#include "platform/mapgen/schematic.hpp"
 
 namespace kel::packages::trees {
 
@@ -30,6 +31,11 @@ bool grow_sapling(EngineApi& api, NodePos pos);
 
 // Writes the tree of the kind with the bottom of its trunk at pos.
 void grow_tree(EngineApi& api, NodePos pos, Kind kind);
+
+// The tree of the kind as a structure template, for trees the map generator lays: the same
+// shape, at its lowest height and with apples in fixed places, over a bottom layer that keeps
+// the ground (chance 0); the trunk stands in the middle of the x and z extent.
+mapgen::Schematic tree_template(Kind kind);
 
 // Whether any place of a box is protected against a player, tested on a lattice of at most
 // `interval` nodes.

@@ -39,7 +39,8 @@ TEST_F(AliasesTest, OldNamesResolve) {
       {"farming:pumpkin_face", "flowers:dandelion_yellow"},
   };
   for (const auto& [alias, item] : cases) EXPECT_EQ(api().items.resolve_alias(alias), item);
-  EXPECT_EQ(api().items.aliases().size(), 67u + 16u + 2u);  // with the two river waters
+  // With the two river waters and the 28 generator aliases.
+  EXPECT_EQ(api().items.aliases().size(), 67u + 16u + 2u + 28u);
 }
 
 TEST_F(AliasesTest, EveryAliasOfABaseItemNamesARegisteredItem) {
