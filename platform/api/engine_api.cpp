@@ -40,6 +40,15 @@ EngineApi::EngineApi(EngineConfig config)
       log.error("Runtime error in " + where);
     }
   };
+  objects.hooks().on_player_punch = [this](Player& victim, Object* hitter, double tflp,
+                                           const PunchInfo& info) {
+    bool cancel = false;
+    for (const auto& cb : on_punchplayer.snapshot())
+      run_callback(cb.mod, [&] {
+        if (cb.fn(victim, hitter, tflp, info)) cancel = true;
+      });
+    return cancel;
+  };
   objects.hooks().on_player_death = [this](Player& player, const HpChangeReason&) {
     const std::string name = player.name();
     stats.add("die", name);
@@ -230,7 +239,8 @@ void EngineApi::show_formspec(const std::string& name, const std::string& formna
 void EngineApi::sound_play(const std::string& name, const SoundParams& params) {
   if (name.empty()) return;
   if (!params.to_player.empty() && !is_connected(params.to_player)) return;
-  out_->sound(SoundEvent{name, params.gain, params.pos, params.to_player, params.max_hear_distance});
+  out_->sound(
+      SoundEvent{name, params.gain, params.pos, params.to_player, params.max_hear_distance});
 }
 
 std::string EngineApi::colorize(std::string_view color, std::string_view text) {

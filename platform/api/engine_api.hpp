@@ -221,6 +221,11 @@ class EngineApi {
                                         ItemStack itemstack, Object* user, PointedThing pt)>
       on_item_eat;
   CallbackList<void(Vec3 pos, const std::string& name)> on_protection_violation;
+  // A player is punched; a callback answering true cancels the hit's damage (every callback
+  // runs whatever the others answer).
+  CallbackList<bool(Player& victim, Object* hitter, double time_from_last_punch,
+                    const PunchInfo& info)>
+      on_punchplayer;
   CallbackList<void(const std::string& name)> on_dieplayer;
   CallbackList<void(const std::string& name)> on_respawnplayer;
 
@@ -458,7 +463,7 @@ class EngineApi {
   bool shutdown_requested_ = false;
   std::map<std::string, std::string> addresses_;
   std::map<std::string, Vec3> moved_from_;  // where the "move" statistics last saw a player
-  double node_damage_timer_ = 0;             // game time since the last node damage
+  double node_damage_timer_ = 0;            // game time since the last node damage
   NullOutput null_out_;
   Output* out_ = &null_out_;
   std::vector<std::string> connected_;
