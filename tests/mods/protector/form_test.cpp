@@ -75,7 +75,7 @@ TEST_F(MemberForm, TwelveMembersAreShownAndTheFieldComesBackBelowTwelve) {
 TEST_F(MemberForm, StoredNamesCannotChangeTheForm) {
   t().set_member_list(meta(), {"x];button_exit[0,0;1,1;close_me;Y"});
   const std::string f = form();
-  EXPECT_NE(f.find("protector_member;x\\];button_exit\\[0\\,0\\;1\\,1\\;close_me\\;Y]"),
+  EXPECT_NE(f.find("protector_member;x\\]\\;button_exit\\[0\\,0\\;1\\,1\\;close_me\\;Y]"),
             std::string::npos)
       << f;
   EXPECT_NE(f.find("protector_del_member_x%5D%3Bbutton_exit%5B0%2C0%3B1%2C1%3Bclose_me%3BY;X]"),

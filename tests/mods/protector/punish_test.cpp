@@ -97,7 +97,7 @@ TEST_F(Overlap, AnotherOwnersCubeMayNotBeReached) {
     bool placed;
   };
   for (const Case& c : {Case{"bob", {10, 10, 10}, false}, Case{"bob", {11, 0, 0}, true},
-                        Case{"ann", {3, 0, 0}, true}}) {
+                        Case{"ann", {-3, 0, 0}, true}}) {
     SCOPED_TRACE(c.who + " " + pos_to_string(c.at));
     told(c.who);
     wield(c.who, "protector:protect");

@@ -57,6 +57,7 @@ TEST_F(Rule, BypassPrivilegesPassTheQueryOnly) {
   place_protector("ann", {0, 0, 0});
   for (const char* priv : {"delprotect", "protection_bypass"}) {
     SCOPED_TRACE(priv);
+    told("bob");
     api().get_auth_handler()->set_privileges("bob", {"interact", priv});
     EXPECT_FALSE(is_protected({1, 0, 0}, "bob"));
     EXPECT_TRUE(told("bob").empty());
