@@ -66,9 +66,13 @@ ActionResult check_actor(EngineApi& api, const std::string& name, Player*& playe
   return {};
 }
 
-// The player is looked up again after a hook: the hook may have disconnected them.
-void write_back(EngineApi& api, const std::string& name, const ItemStack& stack) {
-  if (Player* player = api.get_player_by_name(name)) player->set_wielded_item(stack);
+// The player is looked up again after a hook: the hook may have disconnected them. A hand
+// that was taken from while the hook ran (a punishment dropping it) is left as it is, so the
+// stack is not both handed back and dropped.
+void write_back(EngineApi& api, const std::string& name, const ItemStack& stack,
+                uint64_t takes_before) {
+  Player* player = api.get_player_by_name(name);
+  if (player && player->wielded_takes() == takes_before) player->set_wielded_item(stack);
 }
 
 ActionResult punch_node(EngineApi& api, Player& player, const PointedThing& pt) {
@@ -156,8 +160,9 @@ ActionResult client_place(EngineApi& api, const std::string& name, const Pointed
   const auto under_before = api.map.get_node_or_nil(pt.under);
   const auto above_before = api.map.get_node_or_nil(pt.above);
   std::optional<ItemStack> result;
+  const uint64_t takes = player->wielded_takes();
   run_hook(api, stack.name, [&] { result = hook(stack, player, pt); });
-  if (result) write_back(api, name, *result);
+  if (result) write_back(api, name, *result, takes);
   // Placing writes into the pointed node when that can be built into, else beside it. A new
   // node there, or more of the placed one (a level added), was placed; a right-click hook that
   // only turned the pointed node placed nothing.
@@ -201,8 +206,9 @@ ActionResult client_secondary_use(EngineApi& api, const std::string& name) {
   const auto hook = item_hook(api, stack.name, &ItemDef::on_secondary_use);
   if (!hook) return {};
   std::optional<ItemStack> result;
+  const uint64_t takes = player->wielded_takes();
   run_hook(api, stack.name, [&] { result = hook(stack, player, PointedThing{}); });
-  if (result) write_back(api, name, *result);
+  if (result) write_back(api, name, *result, takes);
   return {};
 }
 
@@ -219,8 +225,9 @@ ActionResult client_use(EngineApi& api, const std::string& name, const PointedTh
   ActorScope actor(api, "player:" + name);
   api.stats.add("use", name);
   std::optional<ItemStack> result;
+  const uint64_t takes = player->wielded_takes();
   run_hook(api, stack.name, [&] { result = hook(stack, player, pt); });
-  if (result) write_back(api, name, *result);
+  if (result) write_back(api, name, *result, takes);
   return {};
 }
 
@@ -236,9 +243,10 @@ ActionResult client_drop(EngineApi& api, const std::string& name, std::optional<
   ItemStack rest = whole;
   ItemStack dropped = rest.take_item(count.value_or(whole.count));
   std::optional<ItemStack> result;
+  const uint64_t takes = player->wielded_takes();
   run_hook(api, whole.name, [&] { result = hook(dropped, player, player->get_pos()); });
   Player* after = api.get_player_by_name(name);
-  if (!after) return {};
+  if (!after || after->wielded_takes() != takes) return {};
   // Without a stack back the drop failed, and the slot keeps what it held.
   after->set_wielded_item(result ? merge_back(api, *after, rest, *result) : whole);
   return {};

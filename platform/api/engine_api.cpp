@@ -40,6 +40,15 @@ EngineApi::EngineApi(EngineConfig config)
       log.error("Runtime error in " + where);
     }
   };
+  objects.hooks().on_player_punch = [this](Player& victim, Object* hitter, double tflp,
+                                           const PunchInfo& info) {
+    bool cancel = false;
+    for (const auto& cb : on_punchplayer.snapshot())
+      run_callback(cb.mod, [&] {
+        if (cb.fn(victim, hitter, tflp, info)) cancel = true;
+      });
+    return cancel;
+  };
   objects.hooks().on_player_death = [this](Player& player, const HpChangeReason&) {
     const std::string name = player.name();
     stats.add("die", name);

@@ -227,6 +227,11 @@ class EngineApi {
                                         ItemStack itemstack, Object* user, PointedThing pt)>
       on_item_eat;
   CallbackList<void(Vec3 pos, const std::string& name)> on_protection_violation;
+  // A player is punched; a callback answering true cancels the hit's damage (every callback
+  // runs whatever the others answer).
+  CallbackList<bool(Player& victim, Object* hitter, double time_from_last_punch,
+                    const PunchInfo& info)>
+      on_punchplayer;
   CallbackList<void(const std::string& name)> on_dieplayer;
   CallbackList<void(const std::string& name)> on_respawnplayer;
 

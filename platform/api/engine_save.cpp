@@ -157,8 +157,10 @@ bool EngineApi::save_world() {
         list.erase(list.begin() + kept, list.end());
         store.save_block(bp, blob);
       }
+      map.save_protector_rows();
       for (const JournalEntry& e : journal) store.put_journal(e);
       tx.commit();
+      map.protector_rows_saved();
 
       // Committed: the save happened.
       for (const NodePos& bp : blocks) {

@@ -38,6 +38,14 @@ bool Player::set_wielded_item(ItemStack stack) {
   return inventory_.set_stack(kWieldList, static_cast<size_t>(wield_index_), std::move(stack));
 }
 
+ItemStack Player::take_wielded_item() {
+  ItemStack taken = get_wielded_item();
+  if (taken.empty()) return taken;
+  set_wielded_item(ItemStack{});
+  ++wielded_takes_;
+  return taken;
+}
+
 void Player::set_hp(int hp, const HpChangeReason& reason) {
   if (is_removed() || hp_ == 0) return;  // a dead player's hit points wait for respawn
   int64_t change = int64_t(hp) - hp_;

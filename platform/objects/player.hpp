@@ -75,6 +75,11 @@ class Player : public Object {
   ItemStack get_wielded_item() const;
   // Writes the wielded slot; false when "main" has no such slot.
   bool set_wielded_item(ItemStack stack);
+  // Takes the whole wielded stack out of the hand, leaving the slot empty (a punishment that
+  // drops it). The engine does not write a hook's stack back into a slot taken from while
+  // the hook ran, so what was taken is never handed back as well: wielded_takes() counts.
+  ItemStack take_wielded_item();
+  uint64_t wielded_takes() const { return wielded_takes_; }
   static constexpr const char* kWieldList = "main";
 
   // The selected hotbar slot, 0-based into the "main" list (0..7 with the default hotbar).
@@ -95,6 +100,7 @@ class Player : public Object {
   std::string inventory_formspec_;
   int wield_index_ = 0;
   int hotbar_size_ = 8;
+  uint64_t wielded_takes_ = 0;
 };
 
 // Whether the object is a player holding the sneak key; other objects never sneak.

@@ -57,7 +57,76 @@ MapBlock* Map::insert_block(std::unique_ptr<MapBlock> b) {
   auto& slot = blocks_[bp];
   slot = std::move(b);
   invalidate_cache();
+  check_block_protectors(*slot);
   return slot.get();
+}
+
+// --- Map: the protector index ---------------------------------------------------------------
+
+void Map::set_store(MapStore* store) {
+  store_ = store;
+  protectors_.clear();
+  if (store_) protectors_.load(store_->load_protectors());
+}
+
+void Map::set_protector_nodes(const std::vector<std::string>& names) {
+  protectors_.set_node_ids(reg_.content_ids_for(names));
+  // Blocks already in memory may hold protectors the index has not seen as such.
+  for (auto& [bp, b] : blocks_) check_block_protectors(*b);
+}
+
+ProtectorEntry Map::protector_entry_at(NodePos p) const {
+  const NodeMetadata* m = get_meta(p);
+  if (!m) return {p, {}, {}};
+  return {p, m->get_string(ProtectorIndex::kOwnerField),
+          m->get_string(ProtectorIndex::kMembersField)};
+}
+
+void Map::protector_node_changed(NodePos p, content_t oldc, content_t newc) {
+  if (!protectors_.active()) return;
+  if (protectors_.is_protector(newc))
+    protectors_.put(protector_entry_at(p));
+  else if (protectors_.is_protector(oldc))
+    protectors_.erase(p);
+}
+
+void Map::protector_meta_changed(NodePos p) {
+  if (!protectors_.active() || !protectors_.is_protector(get_content(p))) return;
+  protectors_.put(protector_entry_at(p));
+}
+
+void Map::check_block_protectors(MapBlock& b) {
+  if (!protectors_.active()) return;
+  std::vector<ProtectorEntry> found;
+  if (b.contains_any(protectors_.node_ids())) {
+    const NodePos o = block_origin(b.pos());
+    for (int i = 0; i < BLOCK_VOLUME; ++i) {
+      if (!protectors_.is_protector(b.node(i).content)) continue;
+      const NodePos p = o + local_pos(i);
+      ProtectorEntry e{p, {}, {}};
+      if (const auto it = b.meta_.find(static_cast<uint16_t>(i)); it != b.meta_.end()) {
+        e.owner = it->second.get_string(ProtectorIndex::kOwnerField);
+        e.members = it->second.get_string(ProtectorIndex::kMembersField);
+      }
+      found.push_back(std::move(e));
+    }
+  }
+  const bool had = protectors_.is_block_changed(b.pos());
+  protectors_.replace_block(b.pos(), std::move(found));
+  // The index differed from the block: the block is written again with its rows.
+  if (!had && protectors_.is_block_changed(b.pos())) b.mark_modified();
+}
+
+void Map::save_protector_rows() {
+  if (!store_) return;
+  for (const NodePos& bp : protectors_.changed_blocks())
+    store_->save_protectors(bp, protectors_.entries_in_block(bp));
+}
+
+void Map::protector_rows_saved() {
+  const std::vector<NodePos> written(protectors_.changed_blocks().begin(),
+                                     protectors_.changed_blocks().end());
+  for (const NodePos& bp : written) protectors_.mark_block_written(bp);
 }
 
 std::unique_ptr<MapBlock> Map::read_stored(NodePos bp) {
@@ -156,6 +225,8 @@ bool Map::drop_block(NodePos bp) {
 }
 
 bool Map::delete_block(NodePos bp) {
+  protectors_.forget_block(bp);
+  protectors_.mark_block_written(bp);
   bool found = blocks_.erase(bp) > 0;
   ++blocks_removed_;
   damaged_.erase(bp);
@@ -168,6 +239,8 @@ void Map::clear() {
   blocks_.clear();
   ++blocks_removed_;
   invalidate_cache();
+  // What was not saved is gone, so the index goes back to what the store holds.
+  set_store(store_);
 }
 
 // --- Map: persistence ----------------------------------------------------------------------------
@@ -176,8 +249,12 @@ bool Map::save_block(NodePos bp) {
   MapBlock* b = get_block(bp);
   if (!b || !store_) return false;
   b->timestamp = game_time_;
+  MapStore::Transaction tx(*store_);
   store_->save_block(bp, serialize_block(*b, reg_));
+  save_protector_rows();
+  tx.commit();
   b->mark_saved();
+  protector_rows_saved();
   return true;
 }
 
@@ -201,9 +278,11 @@ size_t Map::save_modified() {
     b->timestamp = game_time_;
     store_->save_block(bp, serialize_block(*b, reg_));
   }
+  save_protector_rows();
   tx.commit();
   // Only once the transaction holds them.
   for (const NodePos& bp : changed) get_block(bp)->mark_saved();
+  protector_rows_saved();
   return changed.size();
 }
 
@@ -248,6 +327,7 @@ bool Map::set_node_raw(NodePos p, MapNode n, WriteMode /*mode: both modes do the
   b->set_node(i, n);
   b->meta_.erase(static_cast<uint16_t>(i));
   b->timers_.erase(static_cast<uint16_t>(i));
+  protector_node_changed(p, old.content, n.content);
   if (on_node_changed) on_node_changed(p, old, n);
   if (const ItemDef* d = reg_.node_def(old.content); d && d->after_destruct) {
     const auto fn = d->after_destruct;
@@ -270,6 +350,7 @@ bool Map::swap_node_raw(NodePos p, MapNode n) {
   if (!b) return false;
   const MapNode old = b->node(local_index(p));
   b->set_node(local_index(p), n);
+  protector_node_changed(p, old.content, n.content);
   if (on_node_changed) on_node_changed(p, old, n);
   return true;
 }
@@ -282,6 +363,7 @@ bool Map::set_raw_no_hooks(NodePos p, MapNode n) {
   if (!b) return false;
   const MapNode old = b->node(local_index(p));
   b->set_node(local_index(p), n);
+  protector_node_changed(p, old.content, n.content);
   if (on_node_changed) on_node_changed(p, old, n);
   return true;
 }
@@ -313,6 +395,7 @@ NodeMetadata* Map::get_or_create_meta(NodePos p) {
 void Map::remove_meta(NodePos p) {
   MapBlock* b = cached_block(block_of(p));
   if (b && b->meta_.erase(static_cast<uint16_t>(local_index(p)))) b->mark_modified();
+  protector_meta_changed(p);
 }
 
 void Map::mark_modified(NodePos p) {
@@ -427,6 +510,7 @@ std::string MetaRef::get_string(const std::string& key) const {
 void MetaRef::set_string(const std::string& key, const std::string& value) {
   if (value.empty() && !map_->get_meta(pos_)) return;
   if (NodeMetadata* m = map_->get_or_create_meta(pos_)) m->set_string(key, value);
+  map_->protector_meta_changed(pos_);
 }
 int64_t MetaRef::get_int(const std::string& key) const {
   const NodeMetadata* m = std::as_const(*map_).get_meta(pos_);
@@ -434,6 +518,7 @@ int64_t MetaRef::get_int(const std::string& key) const {
 }
 void MetaRef::set_int(const std::string& key, int64_t v) {
   if (NodeMetadata* m = map_->get_or_create_meta(pos_)) m->set_int(key, v);
+  map_->protector_meta_changed(pos_);
 }
 double MetaRef::get_float(const std::string& key) const {
   const NodeMetadata* m = std::as_const(*map_).get_meta(pos_);
@@ -441,6 +526,7 @@ double MetaRef::get_float(const std::string& key) const {
 }
 void MetaRef::set_float(const std::string& key, double v) {
   if (NodeMetadata* m = map_->get_or_create_meta(pos_)) m->set_float(key, v);
+  map_->protector_meta_changed(pos_);
 }
 Inventory& MetaRef::inventory() {
   NodeMetadata* m = map_->get_or_create_meta(pos_);
@@ -457,6 +543,7 @@ void MetaRef::from_table(const MetaTable& t) {
     return;
   }
   if (NodeMetadata* m = map_->get_or_create_meta(pos_)) m->from_table(t);
+  map_->protector_meta_changed(pos_);
 }
 bool MetaRef::exists() const { return std::as_const(*map_).get_meta(pos_) != nullptr; }
 

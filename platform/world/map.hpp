@@ -32,6 +32,7 @@
 
 #include "platform/items/registry.hpp"
 #include "platform/world/map_block.hpp"
+#include "platform/world/protector_index.hpp"
 
 namespace kel {
 
@@ -108,7 +109,8 @@ class Map {
   // memory, or nullptr outside the map limits.
   MapBlock* add_block(std::unique_ptr<MapBlock> block);
   // Blocks are loaded from and saved to the store when one is set (not owned).
-  void set_store(MapStore* store) { store_ = store; }
+  // Setting a store also loads the protector index it keeps.
+  void set_store(MapStore* store);
   MapStore* store() const { return store_; }
   // Called after a block came into memory (loaded, generated or created), and before a block
   // leaves memory (unload_block), e.g. to activate and store its objects. They may read the map.
@@ -146,6 +148,16 @@ class Map {
   // Removes a block from memory and from the store.
   bool delete_block(NodePos bp);
   void clear();  // every block out of memory, nothing saved
+
+  // --- the protector index (see protector_index.hpp) -----------------------------------------
+  const ProtectorIndex& protectors() const { return protectors_; }
+  // The node kinds the index keeps (the protection mod names them while it loads).
+  void set_protector_nodes(const std::vector<std::string>& names);
+  // Writes the rows of the blocks whose protectors changed, inside the caller's transaction
+  // of the store, and, once it is committed, notes them as written. save_block and
+  // save_modified do both themselves.
+  void save_protector_rows();
+  void protector_rows_saved();
 
   // --- persistence (needs a store) ------------------------------------------------------------
   bool save_block(NodePos bp);
@@ -231,11 +243,11 @@ class Map {
   //   or paramtype2 "leveled") LEVELED_MAX (127), but a granular node its own `leveled` value;
   //   others 0.
   //   level: a liquid source (liquidtype "source" with a flowing alternative; granular nodes
-  //   without one are leveled nodes) 8; a flowing liquid param2 & 7; a leveled node param2 & 0x7F when
-  //   that is not 0, else its definition's `leveled` value (at most 127); others 0.
-  //   set: a leveled node's level is clamped to 0..127, param2's high bit is kept and the part
-  //   that did not fit is returned (negative below 0); liquids turn into their source (level 8
-  //   or more, the excess returned), flowing alternative or air (0 or less).
+  //   without one are leveled nodes) 8; a flowing liquid param2 & 7; a leveled node param2 & 0x7F
+  //   when that is not 0, else its definition's `leveled` value (at most 127); others 0. set: a
+  //   leveled node's level is clamped to 0..127, param2's high bit is kept and the part that did
+  //   not fit is returned (negative below 0); liquids turn into their source (level 8 or more, the
+  //   excess returned), flowing alternative or air (0 or less).
   // A write that keeps the content id is a swap (metadata kept, no hooks); one that changes the
   // content (liquids) is a set_node.
   int get_node_max_level(NodePos p) const;
@@ -292,6 +304,11 @@ class Map {
   friend class MetaRef;
   friend class NodeTimerRef;
 
+  ProtectorEntry protector_entry_at(NodePos p) const;
+  void protector_node_changed(NodePos p, content_t oldc, content_t newc);
+  void protector_meta_changed(NodePos p);
+  void check_block_protectors(MapBlock& b);
+
   const MapBlock* cached_block(NodePos bp) const {
     if (bp == cache_pos_ && cache_valid_) return cache_block_;
     const auto it = blocks_.find(bp);
@@ -326,6 +343,7 @@ class Map {
 
   Generator generator_;
   MapStore* store_ = nullptr;
+  ProtectorIndex protectors_;
   double game_time_ = 0;
   double time_of_day_ = 0.5;
   mutable uint64_t sun_epoch_counter_ = 0;

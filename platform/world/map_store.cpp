@@ -21,6 +21,10 @@ MapStore::MapStore(const std::filesystem::path& world_dir) : path_(world_dir / "
   exec(
       "CREATE TABLE IF NOT EXISTS save_journal (kind TEXT NOT NULL, name TEXT NOT NULL, "
       "data BLOB NOT NULL, PRIMARY KEY (kind, name)) WITHOUT ROWID");
+  exec(
+      "CREATE TABLE IF NOT EXISTS protectors (x INTEGER NOT NULL, y INTEGER NOT NULL, "
+      "z INTEGER NOT NULL, owner TEXT NOT NULL, members TEXT NOT NULL, "
+      "PRIMARY KEY (x, y, z)) WITHOUT ROWID");
   st_save_ = prepare("INSERT OR REPLACE INTO blocks (x, y, z, data) VALUES (?1, ?2, ?3, ?4)");
   st_load_ = prepare("SELECT data FROM blocks WHERE x = ?1 AND y = ?2 AND z = ?3");
   st_delete_ = prepare("DELETE FROM blocks WHERE x = ?1 AND y = ?2 AND z = ?3");
@@ -29,6 +33,12 @@ MapStore::MapStore(const std::filesystem::path& world_dir) : path_(world_dir / "
       prepare("INSERT OR REPLACE INTO save_journal (kind, name, data) VALUES (?1, ?2, ?3)");
   st_journal_read_ = prepare("SELECT kind, name, data FROM save_journal ORDER BY kind, name");
   st_journal_clear_ = prepare("DELETE FROM save_journal");
+  st_prot_put_ = prepare(
+      "INSERT OR REPLACE INTO protectors (x, y, z, owner, members) VALUES (?1, ?2, ?3, ?4, ?5)");
+  st_prot_clear_ = prepare(
+      "DELETE FROM protectors WHERE x BETWEEN ?1 AND ?4 AND y BETWEEN ?2 AND ?5 "
+      "AND z BETWEEN ?3 AND ?6");
+  st_prot_all_ = prepare("SELECT x, y, z, owner, members FROM protectors ORDER BY x, y, z");
   st_begin_ = prepare("BEGIN IMMEDIATE");
   st_commit_ = prepare("COMMIT");
   st_rollback_ = prepare("ROLLBACK");
@@ -151,6 +161,7 @@ bool MapStore::has_block(NodePos bp) { return load_block(bp).has_value(); }
 bool MapStore::delete_block(NodePos bp) {
   Transaction tx(*this);
   bool changed = false;
+  clear_protectors(bp);
   {
     const sqlite::StmtUse use{st_delete_.get()};
     bind_pos(st_delete_.get(), bp);
@@ -171,6 +182,48 @@ std::vector<NodePos> MapStore::list_blocks() {
         {sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2)});
   }
   if (rc != SQLITE_DONE) fail("list blocks");
+  return out;
+}
+
+void MapStore::clear_protectors(NodePos bp) {
+  sqlite3_stmt* st = st_prot_clear_.get();
+  const sqlite::StmtUse use{st};
+  const NodePos lo = {bp.x * 16, bp.y * 16, bp.z * 16};
+  sqlite3_bind_int(st, 1, lo.x);
+  sqlite3_bind_int(st, 2, lo.y);
+  sqlite3_bind_int(st, 3, lo.z);
+  sqlite3_bind_int(st, 4, lo.x + 15);
+  sqlite3_bind_int(st, 5, lo.y + 15);
+  sqlite3_bind_int(st, 6, lo.z + 15);
+  if (sqlite3_step(st) != SQLITE_DONE) fail("clear protectors");
+}
+
+void MapStore::save_protectors(NodePos bp, const std::vector<ProtectorEntry>& entries) {
+  Transaction tx(*this);
+  clear_protectors(bp);
+  sqlite3_stmt* st = st_prot_put_.get();
+  for (const ProtectorEntry& e : entries) {
+    const sqlite::StmtUse use{st};
+    bind_pos(st, e.pos);
+    sqlite3_bind_text(st, 4, e.owner.data(), int(e.owner.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 5, e.members.data(), int(e.members.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE) fail("save protectors");
+  }
+  tx.commit();
+}
+
+std::vector<ProtectorEntry> MapStore::load_protectors() {
+  std::vector<ProtectorEntry> out;
+  sqlite3_stmt* st = st_prot_all_.get();
+  const sqlite::StmtUse use{st};
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    out.push_back(
+        {{sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2)},
+         column_bytes(st, 3),
+         column_bytes(st, 4)});
+  }
+  if (rc != SQLITE_DONE) fail("load protectors");
   return out;
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/core/sqlite_util.hpp"
 #include "platform/core/vector.hpp"
+#include "platform/world/protector_index.hpp"
 
 namespace kel {
 
@@ -48,6 +49,11 @@ class MapStore {
   bool delete_block(NodePos bp);
   // Every stored block position, sorted.
   std::vector<NodePos> list_blocks();
+
+  // The protector index's rows, kept per block beside the blocks (a deleted block takes its
+  // rows along). save_protectors replaces the rows of one block.
+  void save_protectors(NodePos bp, const std::vector<ProtectorEntry>& entries);
+  std::vector<ProtectorEntry> load_protectors();
 
   // The save journal (see above). A later entry of the same kind and name replaces the
   // earlier one.
@@ -90,6 +96,8 @@ class MapStore {
   std::filesystem::path path_;
   sqlite::DbPtr db_;  // declared before the statements, so they are finalized first
   sqlite::StmtPtr st_save_, st_load_, st_delete_, st_list_;
+  void clear_protectors(NodePos bp);
+  sqlite::StmtPtr st_prot_put_, st_prot_clear_, st_prot_all_;
   sqlite::StmtPtr st_journal_put_, st_journal_read_, st_journal_clear_;
   sqlite::StmtPtr st_begin_, st_commit_, st_rollback_;
   int depth_ = 0;
