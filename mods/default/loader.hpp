@@ -16,6 +16,8 @@ void load_trees(kel::EngineApi& api);
 void load_nodes(kel::EngineApi& api);
 // The hand and the 24 tools (tools.cpp).
 void load_tools(kel::EngineApi& api);
+// The craft recipes (crafting.cpp), after everything they name.
+void load_crafting(kel::EngineApi& api);
 // Item aliases: the old names (aliases.cpp), and names of items this game lacks (last).
 void load_aliases(kel::EngineApi& api);
 void load_missing_item_aliases(kel::EngineApi& api);

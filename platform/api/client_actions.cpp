@@ -56,16 +56,6 @@ void run_hook(EngineApi& api, const std::string& owner, const std::function<void
   api.objects.flush_removed();
 }
 
-// The acting player, or why the engine refuses to act for them.
-ActionResult check_actor(EngineApi& api, const std::string& name, Player*& player) {
-  player = api.is_connected(name) ? api.get_player_by_name(name) : nullptr;
-  if (!player) return refuse(name + " is not connected");
-  if (player->is_dead()) return refuse(name + " is dead");
-  if (!api.check_player_privs(name, {"interact"}).ok)
-    return refuse(name + " lacks the privilege interact");
-  return {};
-}
-
 // The player is looked up again after a hook: the hook may have disconnected them.
 void write_back(EngineApi& api, const std::string& name, const ItemStack& stack) {
   if (Player* player = api.get_player_by_name(name)) player->set_wielded_item(stack);
@@ -113,6 +103,15 @@ ItemStack merge_back(EngineApi& api, Player& player, ItemStack rest, const ItemS
 }
 
 }  // namespace
+
+ActionResult check_actor(EngineApi& api, const std::string& name, Player*& player) {
+  player = api.is_connected(name) ? api.get_player_by_name(name) : nullptr;
+  if (!player) return refuse(name + " is not connected");
+  if (player->is_dead()) return refuse(name + " is dead");
+  if (!api.check_player_privs(name, {"interact"}).ok)
+    return refuse(name + " lacks the privilege interact");
+  return {};
+}
 
 PointedThing pointed_node_from(const Player& player, NodePos under) {
   const Vec3 d = player.get_eye_pos() - under.to_vec();
