@@ -2,6 +2,7 @@
 
 #include "mods/default/loader.hpp"
 #include "platform/packages/craftitems/craftitems.hpp"
+#include "platform/packages/furnace/furnace.hpp"
 
 namespace mods::default_ {
 
@@ -19,9 +20,13 @@ void load(kel::EngineApi& api) {
   load_functions(api);
   load_trees(api);
   load_nodes(api);
+  kel::packages::furnace::register_furnace(
+      api,
+      {t.node_sound_stone_defaults({}), t.gui_bg + t.gui_bg_img + t.gui_slots, t.get_hotbar_bg});
   load_tools(api);
   kel::packages::craftitems::register_craftitems(api);
   load_mapgen(api);
+  load_crafting(api);
   load_aliases(api);
   load_missing_item_aliases(api);
 }

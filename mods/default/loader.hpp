@@ -25,6 +25,8 @@ kel::Value layer_table();
 void define_ores(kel::EngineApi& api);
 void define_biomes(kel::EngineApi& api);
 void define_decorations(kel::EngineApi& api);
+// The craft recipes (crafting.cpp), after everything they name.
+void load_crafting(kel::EngineApi& api);
 // Item aliases: the old names (aliases.cpp), and names of items this game lacks (last).
 void load_aliases(kel::EngineApi& api);
 void load_missing_item_aliases(kel::EngineApi& api);

@@ -56,16 +56,6 @@ void run_hook(EngineApi& api, const std::string& owner, const std::function<void
   api.objects.flush_removed();
 }
 
-// The acting player, or why the engine refuses to act for them.
-ActionResult check_actor(EngineApi& api, const std::string& name, Player*& player) {
-  player = api.is_connected(name) ? api.get_player_by_name(name) : nullptr;
-  if (!player) return refuse(name + " is not connected");
-  if (player->is_dead()) return refuse(name + " is dead");
-  if (!api.check_player_privs(name, {"interact"}).ok)
-    return refuse(name + " lacks the privilege interact");
-  return {};
-}
-
 // The player is looked up again after a hook: the hook may have disconnected them. A hand
 // that was taken from while the hook ran (a punishment dropping it) is left as it is, so the
 // stack is not both handed back and dropped.
@@ -132,6 +122,15 @@ bool show_node_form(EngineApi& api, const Player& player, NodePos pos) {
 }
 
 }  // namespace
+
+ActionResult check_actor(EngineApi& api, const std::string& name, Player*& player) {
+  player = api.is_connected(name) ? api.get_player_by_name(name) : nullptr;
+  if (!player) return refuse(name + " is not connected");
+  if (player->is_dead()) return refuse(name + " is dead");
+  if (!api.check_player_privs(name, {"interact"}).ok)
+    return refuse(name + " lacks the privilege interact");
+  return {};
+}
 
 PointedThing pointed_node_from(const Player& player, NodePos under) {
   const Vec3 d = player.get_eye_pos() - under.to_vec();

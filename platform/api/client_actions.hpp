@@ -25,6 +25,10 @@ struct ActionResult {
   std::optional<double> dig_time;
 };
 
+// Why the engine refuses to act for the player (not connected, dead, lacking "interact");
+// ok, with the player, when it acts.
+ActionResult check_actor(EngineApi& api, const std::string& name, Player*& player);
+
 // The pointed node `under` with the neighbouring cell on the side that faces the player's
 // eyes as `above`: the axis of the largest component of (eyes - under) decides, y before x
 // before z on a tie, and the side is the sign (above the node when the eyes are inside it).

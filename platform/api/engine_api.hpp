@@ -278,6 +278,25 @@ class EngineApi {
   CraftResult get_craft_result(const CraftGrid& grid) const {
     return crafts.get_craft_result(grid, items);
   }
+  std::optional<CraftRecipeInfo> get_craft_recipe(const std::string& output) const {
+    return crafts.get_craft_recipe(output, items);
+  }
+  std::vector<CraftRecipeInfo> get_all_craft_recipes(const std::string& output) const {
+    return crafts.get_all_craft_recipes(output, items);
+  }
+  // Crafting callbacks: each gets the stack as the ones before it left it, the player's name
+  // and the grid before the craft; a stack it gives replaces the crafted one. on_craft runs
+  // when a player crafts, craft_predict when the preview of the grid is worked out.
+  using CraftCallback = std::optional<ItemStack>(ItemStack itemstack, const std::string& player,
+                                                 std::vector<ItemStack> old_craft_grid);
+  CallbackList<CraftCallback> on_craft;
+  CallbackList<CraftCallback> craft_predict;
+  void register_on_craft(std::function<CraftCallback> fn) {
+    on_craft.add(mods.current_origin(), std::move(fn));
+  }
+  void register_craft_predict(std::function<CraftCallback> fn) {
+    craft_predict.add(mods.current_origin(), std::move(fn));
+  }
   EntityType& register_entity(const std::string& name, ObjectProperties initial_properties,
                               EntityFactory factory);
   std::string check_item_name(const std::string& name) const;

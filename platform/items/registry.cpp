@@ -52,6 +52,7 @@ const ItemDef& ItemRegistry::store(ItemDef def) {
   const std::string name = def.name;
   aliases_.erase(name);
   write_ids_.clear();
+  ++generation_;
   auto it = defs_.find(name);
   if (it == defs_.end()) {
     it = defs_.emplace(name, std::make_unique<ItemDef>(std::move(def))).first;
@@ -84,6 +85,7 @@ bool ItemRegistry::override_item(const std::string& name,
   if (it == defs_.end()) return false;
   change(*it->second);
   it->second->name = name;
+  ++generation_;
   refresh_features(name);
   return true;
 }
@@ -96,18 +98,23 @@ bool ItemRegistry::unregister_item(const std::string& name) {
   defs_.erase(it);
   order_.erase(std::find(order_.begin(), order_.end(), name));
   write_ids_.clear();
+  ++generation_;
   return true;
 }
 
 void ItemRegistry::register_alias(const std::string& alias, const std::string& target) {
   if (defs_.count(alias)) return;
-  if (aliases_.emplace(alias, target).second) write_ids_.clear();
+  if (aliases_.emplace(alias, target).second) {
+    write_ids_.clear();
+    ++generation_;
+  }
 }
 
 void ItemRegistry::register_alias_force(const std::string& alias, const std::string& target) {
   if (defs_.count(alias)) return;
   aliases_[alias] = target;
   write_ids_.clear();
+  ++generation_;
 }
 
 std::string ItemRegistry::resolve_alias(const std::string& name) const {

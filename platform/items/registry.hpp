@@ -72,6 +72,9 @@ class ItemRegistry {
   // Definitions in registration order (a replaced definition keeps its place).
   std::vector<const ItemDef*> all() const;
   size_t size() const { return defs_.size(); }
+  // Grows with every change of definitions or aliases, so caches built from names (the craft
+  // index) know when to rebuild.
+  uint64_t generation() const { return generation_; }
 
   // --- content ids -------------------------------------------------------------------------
   // Id of the name as stored (no alias resolution); assigns a new id to a new name.
@@ -101,6 +104,7 @@ class ItemRegistry {
   std::vector<std::string> order_;
   std::unordered_map<std::string, std::string> aliases_;
   std::unordered_map<std::string, int> raillike_groups_;
+  uint64_t generation_ = 0;
 
   mutable std::unordered_map<std::string, content_t> ids_;
   mutable std::unordered_map<std::string, content_t> write_ids_;  // alias-resolved cache

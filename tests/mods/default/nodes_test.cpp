@@ -20,13 +20,15 @@ class NodesTest : public BaseWorld {
 
 TEST_F(NodesTest, CatalogueOrderAndCount) {
   const auto names = node_names();
-  // 29 stone-to-ice, 34 trees and ores, 25 plants, corals and liquids, 14 made things.
-  EXPECT_EQ(names.size(), 102u);
+  // 29 stone-to-ice, 34 trees and ores, 25 plants, corals and liquids, 14 made things; then
+  // the furnace package's two.
+  EXPECT_EQ(names.size(), 104u);
   const auto at = [&names](const std::string& n) {
     return std::find(names.begin(), names.end(), n) - names.begin();
   };
   EXPECT_EQ(names.front(), "default:stone");
-  EXPECT_EQ(names.back(), "default:cloud");
+  EXPECT_EQ(names[101], "default:cloud");
+  EXPECT_EQ(names.back(), "default:furnace_active");
   EXPECT_LT(at("default:sapling"), at("default:leaves"));  // the apple tree's sapling first
   EXPECT_LT(at("default:apple"), at("default:jungletree"));
   EXPECT_LT(at("default:jungleleaves"), at("default:junglesapling"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/text.hpp"
 #include "platform/items/item_def.hpp"
 #include "platform/items/registry.hpp"
 
@@ -84,6 +85,102 @@ TEST_F(Crafting, ShapelessToolRepairCookingFuel) {
   EXPECT_EQ(craft({"t:pine"}, 1, CraftMethod::fuel).time, 30);  // the item beats its group
   EXPECT_EQ(craft({"t:wood"}, 1, CraftMethod::fuel).time, 7);
   EXPECT_EQ(craft({"t:coal"}, 1, CraftMethod::fuel).time, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class CraftIndex : public Crafting {
+ protected:
+  void SetUp() override {
+    Crafting::SetUp();
+    crafts.add({.output = "t:stick 4", .recipe = Rows{{"group:wood"}, {"group:wood"}}});
+    crafts.add({.output = "t:coal", .recipe = Rows{{"", "", ""}, {"", "t:ore", ""}, {"", "", ""}}});
+    crafts.add({.output = "t:bucket", .recipe = Rows{{"group:wood,flammable"}}});
+    crafts.add({.output = "t:ore 9", .recipe = Rows{{"t:coal", "t:coal"}, {"t:coal", "t:coal"}}});
+    crafts.add({.type = CraftType::shapeless,
+                .output = "t:pick",
+                .recipe = std::vector<std::string>{"t:stick", "t:coal", "group:wood"}});
+    crafts.add({.type = CraftType::cooking,
+                .output = "t:coal",
+                .recipe = std::string("group:wood"),
+                .cooktime = 5});
+    crafts.add({.type = CraftType::toolrepair, .additional_wear = 0.1});
+  }
+  // The indexed answer must be the one every recipe tried in order gives.
+  kel::CraftResult both(std::vector<std::string> items, int width = 3,
+                        CraftMethod method = CraftMethod::normal) {
+    CraftGrid g{method, width, {}};
+    for (const auto& s : items) g.items.push_back(ItemStack::parse(s, &reg));
+    const auto indexed = crafts.get_craft_result(g, reg);
+    const auto scanned = crafts.scan_craft_result(g, reg);
+    EXPECT_EQ(indexed.item, scanned.item);
+    EXPECT_EQ(indexed.time, scanned.time);
+    EXPECT_EQ(indexed.decremented_input, scanned.decremented_input);
+    return indexed;
+  }
+};
+
+TEST_F(CraftIndex, IndexedQueriesAnswerAsTheFullScan) {
+  struct Case {
+    std::vector<std::string> grid;
+    std::string want;  // item string; "" for nothing
+  };
+  const Case cases[] = {
+      {{"t:wood", "", "", "t:pine", "", "", "", "", ""}, "t:stick 4"},
+      {{"", "", "t:pine", "", "", "t:wood", "", "", ""}, "t:stick 4"},  // any offset
+      {{"t:wood", "t:pine", "", "", "", "", "", "", ""}, ""},           // not a column
+      {{"t:ore", "", "", "", "", "", "", "", ""}, "t:coal"},            // empty rows trimmed
+      {{"", "", "", "", "", "", "", "", "t:ore"}, "t:coal"},
+      {{"t:wood", "", "", "", "", "", "", "", ""}, "t:bucket"},  // wood is in both groups
+      {{"t:pine", "", "", "", "", "", "", "", ""}, ""},          // pine is not flammable
+      {{"", "t:coal", "t:coal", "", "t:coal", "t:coal", "", "", ""}, "t:ore 9"},
+      {{"t:coal", "t:coal", "", "", "t:coal", "t:coal", "", "", ""}, ""},
+      {{"t:coal", "", "t:stick", "", "", "", "t:pine", "", ""}, "t:pick"},
+      {{"t:coal", "", "t:stick", "", "", "", "t:coal", "", ""}, ""},
+      {{"t:pick 1 30000", "t:pick 1 30000"}, "t:pick 1 1018"},
+      {{"t:pick 1 3000", "t:wood"}, ""},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kel::join(c.grid, "|"));
+    EXPECT_EQ(both(c.grid).item.to_string(), c.want);
+  }
+  EXPECT_EQ(both({"t:pine"}, 1, CraftMethod::cooking).time, 5);
+  EXPECT_TRUE(both({"t:ore"}, 1, CraftMethod::cooking).item.empty());
+}
+
+TEST_F(CraftIndex, LaterRegistrationsAndAliasesReachTheIndex) {
+  EXPECT_TRUE(craft({"t:gem"}).item.empty());
+  crafts.add({.output = "t:coal 2", .recipe = Rows{{"old:gem"}}});
+  kel::ItemDef gem;
+  gem.name = "t:gem";
+  reg.register_craftitem(gem);
+  EXPECT_TRUE(craft({"t:gem"}).item.empty());  // the cell names another item
+  reg.register_alias("old:gem", "t:gem");
+  EXPECT_EQ(craft({"t:gem"}).item, ItemStack("t:coal", 2));
+}
+
+TEST_F(CraftIndex, RecipesByOutput) {
+  using kel::CraftRecipeInfo;
+  EXPECT_EQ(
+      crafts.get_craft_recipe("t:stick", reg),
+      (CraftRecipeInfo{
+          CraftMethod::normal, CraftType::shaped, 1, {"group:wood", "group:wood"}, "t:stick 4"}));
+  const auto coal = crafts.get_all_craft_recipes("t:coal", reg);
+  ASSERT_EQ(coal.size(), 2u);
+  EXPECT_EQ(coal[0].width, 3);
+  EXPECT_EQ(coal[0].items, (std::vector<std::string>{"", "", "", "", "t:ore", "", "", "", ""}));
+  EXPECT_EQ(coal[1], (CraftRecipeInfo{
+                         CraftMethod::cooking, CraftType::cooking, 1, {"group:wood"}, "t:coal"}));
+  const auto pick = crafts.get_craft_recipe("t:pick", reg);
+  ASSERT_TRUE(pick);
+  EXPECT_EQ(pick->width, 0);  // shapeless
+  reg.register_alias("old:stick", "t:stick");
+  EXPECT_TRUE(crafts.get_craft_recipe("old:stick", reg));
+  EXPECT_FALSE(crafts.get_craft_recipe("t:wood", reg));
+  EXPECT_TRUE(crafts.get_all_craft_recipes("t:nothing", reg).empty());
 }
 
 }  // namespace
