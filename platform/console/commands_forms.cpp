@@ -152,6 +152,10 @@ void form_cmd(Session& s, std::string_view args) {
   if (const OpenForm* open = s.api.open_form(p.name())) {
     formname = open->name;
     text = open->text;
+    // A node form shows what the node holds now (a furnace changes its form as it burns).
+    const NodeMetadata* meta = open->node ? s.api.map.get_meta(*open->node) : nullptr;
+    if (meta && !meta->get_string("formspec").empty())
+      text = substitute_meta_fields(meta->get_string("formspec"), *meta);
   } else {
     text = p.get_inventory_formspec();
     if (text.empty()) throw CommandError(p.name() + " has no form open and no inventory form");

@@ -351,6 +351,15 @@ TEST_F(FormTest, DetachedInventoriesWithHooksAndOwners) {
   api().create_detached_inventory("p2_bags", {}, "p1");
   EXPECT_EQ(api().get_detached_inventory("p2_bags")->get_stack("main", 1).to_string(), "t:dirt 2");
   EXPECT_TRUE(move(slot("detached:p2_bags", "main", 1), slot("current_player", "main", 0)).ok);
+  // A permission hook that raises allows nothing.
+  DetachedCallbacks broken;
+  broken.allow_put = [](Inventory&, std::string, int, ItemStack, Object*) -> int {
+    throw std::runtime_error("broken hook");
+  };
+  api().create_detached_inventory("broken", broken).set_size("main", 1);
+  EXPECT_EQ(move(slot("current_player", "main", 0), slot("detached:broken", "main", 0)).refusal,
+            "moving t:dirt 2 is not allowed");
+  EXPECT_EQ(main_slot(0), "t:dirt 2");
   EXPECT_TRUE(api().remove_detached_inventory("p2_bags"));
   EXPECT_EQ(api().get_detached_inventory("p2_bags"), nullptr);
   EXPECT_EQ(calls.lines, (std::vector<std::string>{"allow_take by p1", "on_put t:cobble 3"}));
