@@ -97,29 +97,63 @@ void BM_ChunkGeneration(benchmark::State& st) {
 }
 BENCHMARK(BM_ChunkGeneration)->Unit(benchmark::kMillisecond);
 
+// The steps of one chunk apart: the ore rules, and the decorations on the landscape.
+void BM_ChunkSteps(benchmark::State& st) {
+  GameMap m;
+  const mapgen::GenContext ctx = m.api().mapgen.context();
+  const int step = int(st.range(0));
+  int32_t x = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    mapgen::ChunkData data({x++, 0, 0});
+    mapgen::ColumnGrid cols(ctx.land, data.minp, mapgen::column_margin(ctx));
+    const mapgen::GenContext none{ctx.land, {}, {}, ctx.replaceable, ctx.items, ctx.seed};
+    mapgen::generate_nodes(none, data, cols);  // the landscape alone
+    st.ResumeTiming();
+    if (step == 0) {
+      mapgen::place_ores(ctx, data);
+    } else {
+      mapgen::place_decorations(ctx, data, cols);
+    }
+    benchmark::DoNotOptimize(data.nodes.data());
+  }
+  st.SetLabel(step == 0 ? "ores" : "decorations");
+}
+BENCHMARK(BM_ChunkSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 double peak_rss_mb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return double(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-// A player walks 2000 nodes along x at the ground, one node per server step; the peak resident
-// size after 500 and after 2000 nodes. Flat when blocks far from every player leave memory.
+// A player walks 2000 nodes along x at the ground, one node per server step of 0.1 s; the peak
+// resident size after 500, 1000 and 2000 nodes. Flat when blocks far from every player are
+// saved and leave memory.
 void BM_WalkMemory(benchmark::State& st) {
   for (auto _ : st) {
     GameMap m;
     if (!m.w.join("walker").ok) throw std::runtime_error("join failed");
     Player* p = m.api().get_player_by_name("walker");
-    double at_500 = 0;
+    double at_500 = 0, at_1000 = 0, blocks_at_500 = 0;
     for (int32_t step = 0; step <= 2000; ++step) {
       const int32_t x = step;
       const int32_t ground = m.api().mapgen.ground_height(x, 0).value_or(0);
       p->set_pos({double(x), std::max(ground, 1) + 0.5, 0});
       m.api().step(0.1);
-      if (step == 500) at_500 = peak_rss_mb();
+      // The console saves once a second of its time (and then unloads far blocks); the walk
+      // runs faster than that, so it saves once per second of game time.
+      if (step % 10 == 0) m.api().save_world();
+      if (step == 500) {
+        at_500 = peak_rss_mb();
+        blocks_at_500 = double(m.api().map.block_count());
+      }
+      if (step == 1000) at_1000 = peak_rss_mb();
     }
     const double at_2000 = peak_rss_mb();
     st.counters["peak_rss_mb_at_500"] = at_500;
+    st.counters["peak_rss_mb_at_1000"] = at_1000;
+    st.counters["loaded_blocks_at_500"] = blocks_at_500;
     st.counters["peak_rss_mb_at_2000"] = at_2000;
     st.counters["loaded_blocks_at_2000"] = double(m.api().map.block_count());
   }

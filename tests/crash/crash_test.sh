@@ -203,18 +203,27 @@ fi
 check_world "after picking the dropped cobble up"
 
 # ---- 4. SIGTERM, SIGINT and SIGHUP save and end cleanly ----
+# The slot (1 to 8) holding the item in the last read state, or nothing.
+slot_of() { awk -v item="$1" '$1 == "main" && $3 == item { sub(":", "", $2); print $2; exit }' "$tmp/state"; }
 for sig in TERM INT HUP; do
   read_world
+  # The pick may have worn out in the rounds before (how many ran depends on timing).
+  if [[ -z $(slot_of testnodes:pick) ]]; then
+    printf '.give testnodes:pick\n' >"$tmp/give.txt"
+    run_script "$tmp/give.txt" >/dev/null
+    read_world
+  fi
+  pick_slot=$(slot_of testnodes:pick)
   before_inv=$cobble_inv
   start_console
-  send ".wield 1" ".dig 2,0,3" ".players"
+  send ".wield $pick_slot" ".dig 2,0,3" ".players"
   wait_until has_lines 2 || fail "the console did not answer before $sig"
   stop_with "$sig"
   check_world "after $sig"
   grep -q '^node (2,0,3): air' "$tmp/state" || fail "$sig lost the dig of (2,0,3)"
   ((cobble_inv == before_inv + 1)) || fail "$sig lost the dug cobble"
   # Put a node back for the next round.
-  printf '.wield 2\n.place 2,-1,3 2,0,3\n' >"$tmp/put.txt"
+  printf '.wield %s\n.place 2,-1,3 2,0,3\n' "$(slot_of testnodes:cobble)" >"$tmp/put.txt"
   run_script "$tmp/put.txt" >/dev/null
   check_world "after putting cobble back ($sig)"
 done

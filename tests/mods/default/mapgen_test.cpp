@@ -721,6 +721,21 @@ TEST(BaseMapgen, CactusColumnsAndFallenLogs) {
     }
   ASSERT_FALSE(heights.empty());
   EXPECT_LE(*heights.rbegin(), 5);
+  // Large cacti: five in a row across the trunk, three above the ground.
+  int large = 0;
+  const auto cactus = [&m](int32_t x, int32_t z) {
+    return m.api().map.get_node({x, 13, z}).name == "default:cactus";
+  };
+  for (int32_t x = 0; x < 155; ++x)
+    for (int32_t z = 0; z < 155; ++z) {
+      bool along_x = true, along_z = true;
+      for (int32_t k = 0; k < 5; ++k) {
+        along_x = along_x && cactus(x + k, z);
+        along_z = along_z && cactus(x, z + k);
+      }
+      large += along_x || along_z;
+    }
+  EXPECT_GT(large, 0);
 
   // Savanna: acacia trunks stand (upright) or lie fallen (12, turned with the log), and the
   // ground under them stays.
