@@ -95,9 +95,25 @@ void load_form(kel::EngineApi& api, Table& t) {
   t.generate_formspec = [&api](kel::MetaRef meta) { return build_member_form(api, meta); };
 }
 
-void load_form_callback(kel::EngineApi& api) {
-  (void)api;  // the engine routes member-form submissions to on_member_form (see below)
+namespace {
+
+// Registered where the engine routes form submissions to callbacks (it hands over only
+// those of the form the player has open).
+template <class Api>
+void register_member_form_callback(Api& api) {
+  using Callback = std::function<bool(const std::string&, const std::string&,
+                                      const std::map<std::string, std::string>&)>;
+  if constexpr (requires { api.register_on_player_receive_fields(Callback{}); }) {
+    api.register_on_player_receive_fields(
+        [&api](const std::string& player, const std::string& formname, const auto& fields) {
+          return on_member_form(api, player, formname, fields);
+        });
+  }
 }
+
+}  // namespace
+
+void load_form_callback(kel::EngineApi& api) { register_member_form_callback(api); }
 
 bool on_member_form(kel::EngineApi& api, const std::string& player, const std::string& formname,
                     const std::map<std::string, std::string>& fields) {

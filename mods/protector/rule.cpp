@@ -29,7 +29,6 @@ void load_rule(kel::EngineApi& api, Table& t) {
   t.can_dig = [&api, &t](int r, std::optional<kel::Vec3> pos, const std::string& digger,
                          bool onlyowner, int infolevel) {
     if (!pos) return false;
-    if (infolevel == kRefusal && holds_bypass(api, digger)) return true;
     const int level = infolevel == kRefusalNoBypass ? kRefusal : infolevel;
     // The index knows every protector, in memory or not, so no block is read here.
     const kel::NodePos p = kel::round_pos(*pos);
@@ -42,6 +41,9 @@ void load_rule(kel::EngineApi& api, Table& t) {
     for (const auto* e : found) list.push_back(*e);
     for (const kel::ProtectorEntry& e : list) {
       if (e.owner != digger && (onlyowner || !members_contain(e.members, digger))) {
+        // The bypass privileges answer as if no protector stood here; asking the account
+        // only now keeps the common question (no protector near) free of the lookup.
+        if (infolevel == kRefusal && holds_bypass(api, digger)) return true;
         if (level == kRefusal) tell(api, digger, t.S("This area is owned by @1!", {e.owner}));
         if (level == kReport) report(api, t, digger, e);
         return false;

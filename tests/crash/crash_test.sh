@@ -68,7 +68,11 @@ start_console() {
 
 send() { printf '%s\n' "$@" >&3; }
 
-lines_of() { [[ -f $tmp/out ]] && wc -l <"$tmp/out" || echo 0; }
+# Lines the console answered with; the mods' start lines ("print: ...") come before any.
+lines_of() {
+  [[ -f $tmp/out ]] || { echo 0; return; }
+  grep -vc '^print: ' "$tmp/out" || true
+}
 has_lines() { (($(lines_of) >= $1)); }
 
 kill9() {
