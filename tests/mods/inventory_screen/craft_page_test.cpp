@@ -53,6 +53,7 @@ TEST_F(InventoryScreenButtons, HomeButtonsNeedHome) {
     EXPECT_EQ(w.received("p1"),
               (std::vector<std::string>{"You don't have the \"home\" privilege!"}));
   }
+  EXPECT_EQ(sounds(), (std::vector<std::string>{"click@0.1", "click@0.1"}));
   grant("p1", {"home"});
   player->set_pos({10.5, 8, -3.25});
   w.received("p1").clear();

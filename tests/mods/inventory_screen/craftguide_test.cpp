@@ -79,7 +79,9 @@ TEST_F(InventoryScreenGuide, LargeRecipesScaleDownOrShowTheTooLargeText) {
            Rows(static_cast<size_t>(c.h), std::vector<std::string>(c.w, "test:stick")));
     submit({{"item_button_nochange_big_58_x" + std::to_string(c.w), ""}});
     EXPECT_TRUE(has(c.cell)) << c.w << "x" << c.h << ": " << form();
-    if (c.w > 3) EXPECT_FALSE(has("To craft grid:")) << c.w;
+    if (c.w > 3) {
+      EXPECT_FALSE(has("To craft grid:")) << c.w;
+    }
   }
 }
 

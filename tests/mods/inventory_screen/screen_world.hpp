@@ -8,6 +8,7 @@
 
 #include "mods/catalogue.hpp"
 #include "mods/inventory_screen/screen.hpp"
+#include "platform/core/text.hpp"
 #include "platform/forms/form.hpp"
 #include "tests/support/test_world.hpp"
 
