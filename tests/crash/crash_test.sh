@@ -27,7 +27,9 @@ cleanup() {
 trap cleanup EXIT
 world=$tmp/world
 mkdir -p "$tmp/work"
-echo "load_mod_testnodes = true" >"$tmp/work/kelvane.conf"
+# Tools do not wear in creative mode: how far a killed script got depends on the machine's
+# speed, and the pick must not break on a slow one.
+printf 'load_mod_testnodes = true\ncreative_mode = true\n' >"$tmp/work/kelvane.conf"
 
 N=12         # positions in the row (x = 0 .. N-1, y = 0, z = 3), on stone at y = -1
 failures=0
