@@ -1,6 +1,9 @@
 #include "mods/catalogue.hpp"
 
+#include "mods/beds/init.hpp"
 #include "mods/default/init.hpp"
+#include "mods/give_initial_stuff/init.hpp"
+#include "mods/inventory_screen/init.hpp"
 #include "mods/protector/init.hpp"
 #include "mods/testnodes/init.hpp"
 
@@ -11,6 +14,9 @@ void register_catalogue(kel::Mods& catalogue) {
   catalogue.add(mods::default_::mod_def());
   catalogue.add(mods::protector::mod_def());
   catalogue.add(mods::testnodes::mod_def());
+  catalogue.add(mods::inventory_screen::mod_def());
+  catalogue.add(mods::give_initial_stuff::mod_def());
+  catalogue.add(mods::beds::mod_def());
 }
 
 }  // namespace mods

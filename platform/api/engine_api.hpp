@@ -315,8 +315,9 @@ class EngineApi {
   std::vector<NodePos> take_generated_blocks() { return std::exchange(generated_blocks_, {}); }
 
   // ---- world objects ----
-  // Where a new player joins and a respawned one comes back: standing on the ground near the
-  // origin when the map is generated, else (0, 0.5, 0).
+  // Where a new player joins and a respawned one comes back: the setting "static_spawnpoint"
+  // when it reads as a position, else standing on the ground near the origin when the map is
+  // generated, else (0, 0.5, 0).
   Vec3 spawn_pos();
   // The player of a single-player game, whom the ban list never refuses there.
   static constexpr const char* singleplayer_name = "singleplayer";

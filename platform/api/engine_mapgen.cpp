@@ -115,6 +115,8 @@ void EngineApi::generate_chunk_of(NodePos bp) {
 }
 
 Vec3 EngineApi::spawn_pos() {
+  // An operator's fixed spawn point wins over the one found on the ground.
+  if (const auto fixed = settings.get_pos("static_spawnpoint")) return *fixed;
   if (!mapgen.is_open()) return kSpawnWithoutGenerator;
   if (!spawn_) spawn_ = find_spawn_pos().value_or(kSpawnWithoutGenerator);
   return *spawn_;

@@ -199,6 +199,9 @@ struct ItemDef {
                                          DigParams params)>
       after_use;
 
+  // The refill slot of the inventory screen: the stack to leave in the slot for one put in.
+  std::function<ItemStack(ItemStack stack)> on_refill;
+
   // Fields only some mod reads (e.g. "on_blast" flags, "selection_box", "wear_represents").
   std::map<std::string, nlohmann::json> extra;
 

@@ -104,6 +104,12 @@ std::optional<double> Settings::get_number(std::string_view key) const {
   return parse_number(*v);
 }
 
+std::optional<Vec3> Settings::get_pos(std::string_view key) const {
+  const auto v = get(key);
+  if (!v) return std::nullopt;
+  return parse_pos(*v);
+}
+
 bool Settings::set_transient(std::string_view key, std::string_view value) {
   if (!valid_key(key) || !valid_value(value)) return false;
   transient_.insert_or_assign(std::string(key), std::string(value));

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/vector.hpp"
+
 namespace kel {
 
 class Settings {
@@ -32,6 +34,8 @@ class Settings {
   bool get_bool_or(std::string_view key, bool fallback) const;
   // Locale-independent; NaN and infinity are not numbers.
   std::optional<double> get_number(std::string_view key) const;
+  // "x,y,z" or "(x,y,z)", blanks allowed around the numbers; anything else gives nothing.
+  std::optional<Vec3> get_pos(std::string_view key) const;
 
   // Refuses (returns false, changes nothing) a key outside [A-Za-z0-9_.-]+ or a value
   // holding a control character. Saves the config file when one was loaded or named; when that

@@ -27,9 +27,12 @@ cleanup() {
 trap cleanup EXIT
 world=$tmp/world
 mkdir -p "$tmp/work"
-# An empty world (a layered world of nothing but air), so the row stands alone.
+# An empty world (a layered world of nothing but air), so the row stands alone. Tools do not
+# wear in creative mode: how far a killed script got depends on the machine's speed, and the
+# pick must not break on a slow one.
 cat >"$tmp/work/kelvane.conf" <<'EOF'
 load_mod_testnodes = true
+creative_mode = true
 mg_name = layered
 mg_params = {"layers": [{"name": "air"}]}
 EOF

@@ -29,6 +29,17 @@ TEST(EngineWorld, PlayerStateSurvivesLeaveAndRestart) {
   EXPECT_EQ(bob->get_wield_index(), 2);
 }
 
+TEST(EngineWorld, StaticSpawnpointPlacesNewAndRespawnedPlayers) {
+  TestWorld w;
+  w.set("static_spawnpoint", "(7, 12.5, -4)");
+  w.init();
+  ASSERT_TRUE(w.join("bob").ok);
+  EXPECT_EQ(w.api().get_player_by_name("bob")->get_pos(), (Vec3{7, 12.5, -4}));
+  // A value that is no position leaves the usual spawn.
+  w.api().settings.set("static_spawnpoint", "near the tree");
+  EXPECT_EQ(w.api().spawn_pos(), (Vec3{0, 0.5, 0}));
+}
+
 TEST(EngineWorld, GameTimeAndTimeOfDaySurviveASave) {
   TestWorld w;
   w.init();

@@ -91,6 +91,16 @@ TEST(Settings, TypedReaders) {
     EXPECT_EQ(s.get_number("n"), want) << text;
   }
   EXPECT_FALSE(s.get_number("unset").has_value());
+
+  const std::pair<const char*, std::optional<Vec3>> positions[] = {
+      {"(1,2.5,-3)", Vec3{1, 2.5, -3}}, {" 4, 5 ,6 ", Vec3{4, 5, 6}}, {"1,2", std::nullopt},
+      {"(1,nan,3)", std::nullopt},      {"x", std::nullopt},
+  };
+  for (const auto& [text, want] : positions) {
+    ASSERT_TRUE(s.set("p", text));
+    EXPECT_EQ(s.get_pos("p"), want) << text;
+  }
+  EXPECT_FALSE(s.get_pos("unset").has_value());
 }
 
 TEST_F(SettingsFile, LoadsKeyValueLines) {
