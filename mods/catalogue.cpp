@@ -1,7 +1,12 @@
 #include "mods/catalogue.hpp"
 
+#include "mods/bones/init.hpp"
+#include "mods/bucket/init.hpp"
 #include "mods/default/init.hpp"
+#include "mods/potions/init.hpp"
 #include "mods/testnodes/init.hpp"
+#include "mods/vessels/init.hpp"
+#include "platform/packages/dye/dye.hpp"
 
 namespace mods {
 
@@ -9,6 +14,11 @@ void register_catalogue(kel::Mods& catalogue) {
   // Each mod folder adds one line here, in any order: dependencies decide the load order.
   catalogue.add(mods::default_::mod_def());
   catalogue.add(mods::testnodes::mod_def());
+  catalogue.add(kel::packages::dye::mod_def());
+  catalogue.add(mods::bucket::mod_def());
+  catalogue.add(mods::vessels::mod_def());
+  catalogue.add(mods::potions::mod_def());
+  catalogue.add(mods::bones::mod_def());
 }
 
 }  // namespace mods

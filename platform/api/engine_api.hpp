@@ -222,6 +222,14 @@ class EngineApi {
       on_item_eat;
   CallbackList<void(Vec3 pos, const std::string& name)> on_protection_violation;
   CallbackList<void(const std::string& name)> on_dieplayer;
+  // Health-change modifiers: each gets the change (negative = damage) as the one before it
+  // left it and returns the change to apply (0 cancels it).
+  CallbackList<int(const std::string& name, int change, const HpChangeReason& reason)>
+      on_player_hpchange;
+  // Run once when the game stops, before the players leave and the last save, so work that
+  // waits for a delay can be finished.
+  CallbackList<void()> on_shutdown;
+  void run_shutdown_callbacks();
   CallbackList<void(const std::string& name)> on_respawnplayer;
 
   // ---- replaceable operations ----
@@ -458,7 +466,7 @@ class EngineApi {
   bool shutdown_requested_ = false;
   std::map<std::string, std::string> addresses_;
   std::map<std::string, Vec3> moved_from_;  // where the "move" statistics last saw a player
-  double node_damage_timer_ = 0;             // game time since the last node damage
+  double node_damage_timer_ = 0;            // game time since the last node damage
   NullOutput null_out_;
   Output* out_ = &null_out_;
   std::vector<std::string> connected_;
