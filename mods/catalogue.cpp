@@ -1,11 +1,16 @@
 #include "mods/catalogue.hpp"
 
 #include "mods/beds/init.hpp"
+#include "mods/bones/init.hpp"
+#include "mods/bucket/init.hpp"
 #include "mods/default/init.hpp"
 #include "mods/give_initial_stuff/init.hpp"
 #include "mods/inventory_screen/init.hpp"
+#include "mods/potions/init.hpp"
 #include "mods/protector/init.hpp"
 #include "mods/testnodes/init.hpp"
+#include "mods/vessels/init.hpp"
+#include "platform/packages/dye/dye.hpp"
 
 namespace mods {
 
@@ -17,6 +22,11 @@ void register_catalogue(kel::Mods& catalogue) {
   catalogue.add(mods::inventory_screen::mod_def());
   catalogue.add(mods::give_initial_stuff::mod_def());
   catalogue.add(mods::beds::mod_def());
+  catalogue.add(kel::packages::dye::mod_def());
+  catalogue.add(mods::bucket::mod_def());
+  catalogue.add(mods::vessels::mod_def());
+  catalogue.add(mods::potions::mod_def());
+  catalogue.add(mods::bones::mod_def());
 }
 
 }  // namespace mods

@@ -54,9 +54,17 @@ EngineApi::EngineApi(EngineConfig config)
     stats.add("die", name);
     for (const auto& cb : on_dieplayer.snapshot()) run_callback(cb.mod, [&] { cb.fn(name); });
   };
-  // Counts the hit points a player really loses (the change is cut at 0).
-  objects.hooks().hp_change_modifier = [this](Player& player, int change, const HpChangeReason&) {
-    if (change < 0) stats.add("damage", player.name(), std::min(-change, player.get_hp()));
+  // Every hit-point change passes the mods' modifiers in registration order, each given what
+  // the one before it returned; then the hit points a player really loses are counted (the
+  // change is cut at 0). A modifier that raises leaves the change as it was.
+  objects.hooks().hp_change_modifier = [this](Player& player, int change,
+                                              const HpChangeReason& reason) {
+    const std::string name = player.name();
+    for (const auto& cb : on_player_hpchange.snapshot()) {
+      int next = change;
+      if (run_callback(cb.mod, [&] { next = cb.fn(name, change, reason); })) change = next;
+    }
+    if (change < 0) stats.add("damage", name, std::min(-change, player.get_hp()));
     return change;
   };
   // The main menu has no world: its folder (the menu's home) gets no map.
@@ -280,6 +288,10 @@ bool EngineApi::handle_chat(const std::string& name, const std::string& message)
 
 void EngineApi::after(double delay, std::function<void()> fn) {
   scheduler.after(delay, mods.current_origin(), std::move(fn));
+}
+
+void EngineApi::run_shutdown_callbacks() {
+  for (const auto& cb : on_shutdown.snapshot()) run_callback(cb.mod, cb.fn);
 }
 
 void EngineApi::register_globalstep(std::function<void(double)> fn) {

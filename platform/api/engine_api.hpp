@@ -233,6 +233,14 @@ class EngineApi {
                     const PunchInfo& info)>
       on_punchplayer;
   CallbackList<void(const std::string& name)> on_dieplayer;
+  // Health-change modifiers: each gets the change (negative = damage) as the one before it
+  // left it and returns the change to apply (0 cancels it).
+  CallbackList<int(const std::string& name, int change, const HpChangeReason& reason)>
+      on_player_hpchange;
+  // Run once when the game stops, before the players leave and the last save, so work that
+  // waits for a delay can be finished.
+  CallbackList<void()> on_shutdown;
+  void run_shutdown_callbacks();
   CallbackList<void(const std::string& name)> on_respawnplayer;
 
   // ---- replaceable operations ----

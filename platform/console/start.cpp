@@ -110,6 +110,7 @@ bool run_game(const GameRun& run, const LineSource& input, ConsolePrinter& print
 
   const bool input_ended = read_commands(session, input, signals);
 
+  api.run_shutdown_callbacks();
   // Stopping the game disconnects everyone, so leave callbacks see every player go.
   const std::vector<std::string> still_connected = api.connected_players();
   for (const auto& name : still_connected) api.leave_player(name);

@@ -23,7 +23,9 @@ int punch_damage(const ArmorGroups& armor, const ToolCapabilities& caps,
   for (const auto& [group, value] : caps.damage_groups) {
     auto it = armor.find(group);
     if (it == armor.end()) continue;
-    damage = static_cast<int>(damage + value * mult * it->second / 100.0);
+    // Armour ratings are unbounded; keep the sum inside what an int holds.
+    const double sum = std::clamp(damage + value * mult * it->second / 100.0, -1e9, 1e9);
+    damage = static_cast<int>(sum);
   }
   return damage;
 }
@@ -131,7 +133,7 @@ int Object::punch(Object* puncher, double time_from_last_punch, const ToolCapabi
   if (Player* pl = as_player()) {
     if (manager_->hooks_.on_player_punch)
       handled = manager_->hooks_.on_player_punch(*pl, puncher, time_from_last_punch, info);
-    if (!handled && info.damage != 0 && !removed_)
+    if (!handled && info.damage > 0 && !removed_)
       set_hp(hp_ - info.damage, HpChangeReason{"punch", puncher});
   } else if (entity_) {
     manager_->run_hook(*this, "on_punch",

@@ -21,7 +21,8 @@ class ObjectManager;
 class Player;
 class ScriptedEntity;
 
-using ArmorGroups = std::map<std::string, int>;
+// Ratings may be fractional and negative (worn armour sets fleshy = 100 - level).
+using ArmorGroups = std::map<std::string, double>;
 
 // Passed to the entity's punch hook and the player-punch hook.
 struct PunchInfo {
@@ -53,7 +54,8 @@ struct Animation {
 
 // The damage of a punch with `caps` after `time_from_last_punch` on an object with `armor`:
 // per damage group, value x (interval fraction, 0..1) x armour of that group / 100, summed with
-// truncation toward zero; an object with `immortal` takes none.
+// truncation toward zero; an object with `immortal` takes none. A negative armour rating gives
+// a negative figure; the punch applies only damage above 0, so a hit never heals.
 int punch_damage(const ArmorGroups& armor, const ToolCapabilities& caps,
                  double time_from_last_punch);
 
@@ -132,7 +134,8 @@ class Object {
 
   // Punch by `puncher` (may be nullptr or a non-player). Entities: the punch hook runs with the
   // computed damage; unless it answers true the damage is applied. Players: the manager's
-  // player-punch hook runs; unless it answers true the damage is applied with reason "punch".
+  // player-punch hook runs; unless it answers true a damage above 0 is applied with reason
+  // "punch" (a negative armour rating never makes a hit heal).
   // Returns the computed damage.
   int punch(Object* puncher, double time_from_last_punch, const ToolCapabilities& caps,
             std::optional<Vec3> dir = std::nullopt);
