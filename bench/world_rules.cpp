@@ -109,7 +109,7 @@ void BM_RulePassOverStoneBlocks(benchmark::State& st) {
         for (const NodePos& bp : blocks) n += r.actions.run_abm_on_block(r.rule, bp, 1);
         benchmark::DoNotOptimize(n);
       },
-      double(blocks.size()), 0.01);
+      double(blocks.size()), 0.05);
   st.SetLabel("per block; goal: no per-node work");
 }
 BENCHMARK(BM_RulePassOverStoneBlocks)->UseManualTime();

@@ -127,6 +127,7 @@ size_t NodeActions::run_abm_on_block(size_t rule, NodePos bp, int chance, const 
   if (!b) return 0;
   const AbmDef& def = abms_[rule];
   const Resolved& r = resolved_[rule];
+  b->prepare_positions();
   if (!b->contains_any(r.nodes.ids)) return 0;
   const bool with_neighbours = !r.neighbors.ids.empty();
   if (with_neighbours && !neighbours_around(bp, r.neighbors)) return 0;

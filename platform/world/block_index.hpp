@@ -2,8 +2,8 @@
 // Which node contents a block holds, and where: the sorted list of content ids, and for each
 // the local indices of its nodes. Periodic node actions read it, so a block without a matching
 // node costs one lookup and a rule visits only the nodes it matches. The block rebuilds it on
-// the first read after a node changed (one pass over the node array for the contents, a second
-// for the positions, each only when asked for).
+// the first read after a node changed: the contents alone in one pass over the node array, or,
+// when positions are asked for, both in one pass and a scatter.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -22,6 +22,11 @@ class BlockIndex {
     if (contents_version_ != version) build_contents(nodes, version);
     return ids_;
   }
+  // Brings the positions up to date (with the contents, in one pass when both are stale).
+  template <class Nodes>
+  void prepare_positions(uint64_t version, const Nodes& nodes) {
+    if (positions_version_ != version) build_positions(nodes, version);
+  }
   template <class Nodes>
   std::span<const uint16_t> positions_of(content_t c, uint64_t version, const Nodes& nodes) {
     if (positions_version_ != version) build_positions(nodes, version);
@@ -32,16 +37,6 @@ class BlockIndex {
   }
 
  private:
-  // The slot of content c in ids_ (which holds it), remembering the last one found: runs of
-  // one content are the common case.
-  size_t slot_of(content_t c, content_t& last_c, size_t& last_k) const {
-    if (c != last_c) {
-      last_c = c;
-      last_k = size_t(std::lower_bound(ids_.begin(), ids_.end(), c) - ids_.begin());
-    }
-    return last_k;
-  }
-
   template <class Nodes>
   void build_contents(const Nodes& nodes, uint64_t version) {
     ids_.clear();
@@ -56,20 +51,52 @@ class BlockIndex {
     contents_version_ = version;
   }
 
+  // Contents and positions in one pass over the runs of equal content (so no counter is
+  // touched per node), then the runs are scattered by rank of content id.
   template <class Nodes>
   void build_positions(const Nodes& nodes, uint64_t version) {
-    if (contents_version_ != version) build_contents(nodes, version);
+    found_.clear();
+    count_.clear();
+    runs_.clear();
+    content_t last = nodes[0].content;
+    uint32_t slot = 0, run_start = 0;
+    found_.push_back(last);
+    count_.push_back(0);
+    const auto close_run = [&](uint32_t end) {
+      runs_.push_back({run_start, end - run_start, slot});
+      count_[slot] += end - run_start;
+    };
+    for (uint32_t i = 1; i < uint32_t(nodes.size()); ++i) {
+      const content_t c = nodes[i].content;
+      if (c == last) continue;
+      close_run(i);
+      last = c;
+      run_start = i;
+      const auto it = std::find(found_.begin(), found_.end(), c);
+      slot = uint32_t(it - found_.begin());
+      if (it == found_.end()) {
+        found_.push_back(c);
+        count_.push_back(0);
+      }
+    }
+    close_run(uint32_t(nodes.size()));
+    ids_ = found_;
+    std::sort(ids_.begin(), ids_.end());
+    rank_.resize(found_.size());
+    for (size_t k = 0; k < found_.size(); ++k)
+      rank_[k] = uint32_t(std::lower_bound(ids_.begin(), ids_.end(), found_[k]) - ids_.begin());
     start_.assign(ids_.size() + 1, 0);
-    content_t last_c = ids_[0];
-    size_t last_k = 0;
-    for (const auto& n : nodes) ++start_[slot_of(n.content, last_c, last_k) + 1];
+    for (size_t k = 0; k < found_.size(); ++k) start_[rank_[k] + 1] = count_[k];
     for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
-    cursor_.assign(start_.begin(), start_.end() - 1);
+    cursor_.resize(found_.size());  // by slot, not rank
+    for (size_t k = 0; k < found_.size(); ++k) cursor_[k] = start_[rank_[k]];
     positions_.resize(nodes.size());
-    last_c = ids_[0];
-    last_k = 0;
-    for (size_t i = 0; i < nodes.size(); ++i)
-      positions_[cursor_[slot_of(nodes[i].content, last_c, last_k)]++] = uint16_t(i);
+    for (const Run& r : runs_) {
+      uint16_t* out = positions_.data() + cursor_[r.slot];
+      for (uint32_t j = 0; j < r.length; ++j) out[j] = uint16_t(r.start + j);
+      cursor_[r.slot] += r.length;
+    }
+    contents_version_ = version;
     positions_version_ = version;
   }
 
@@ -77,8 +104,15 @@ class BlockIndex {
   uint64_t positions_version_ = 0;
   std::vector<content_t> ids_;       // sorted
   std::vector<uint32_t> start_;      // positions_[start_[k], start_[k + 1]) hold ids_[k]'s nodes
-  std::vector<uint32_t> cursor_;     // scratch of build_positions
   std::vector<uint16_t> positions_;  // local indices, ascending within each content
+  // Scratch of build_positions: contents in the order found with their counts, ranks and
+  // write cursors, and the runs of equal content.
+  struct Run {
+    uint32_t start, length, slot;
+  };
+  std::vector<content_t> found_;
+  std::vector<uint32_t> count_, rank_, cursor_;
+  std::vector<Run> runs_;
 };
 
 }  // namespace kel

@@ -113,6 +113,8 @@ class MapBlock {
   std::span<const uint16_t> positions_of(content_t c) const {
     return index_.positions_of(c, version_, nodes_);
   }
+  // Builds contents and positions together when both are stale (cheaper than one by one).
+  void prepare_positions() const { index_.prepare_positions(version_, nodes_); }
 
  private:
   friend class Map;
