@@ -20,8 +20,9 @@ class NodesTest : public BaseWorld {
 
 TEST_F(NodesTest, CatalogueOrderAndCount) {
   const auto names = node_names();
-  // 29 stone-to-ice, 34 trees and ores, 25 plants, corals and liquids, 14 made things.
-  EXPECT_EQ(names.size(), 102u);
+  // 29 stone-to-ice, 34 trees and ores, 25 plants, corals and liquids, 5 containers and signs,
+  // 14 made things.
+  EXPECT_EQ(names.size(), 107u);
   const auto at = [&names](const std::string& n) {
     return std::find(names.begin(), names.end(), n) - names.begin();
   };
@@ -31,7 +32,12 @@ TEST_F(NodesTest, CatalogueOrderAndCount) {
   EXPECT_LT(at("default:apple"), at("default:jungletree"));
   EXPECT_LT(at("default:jungleleaves"), at("default:junglesapling"));
   EXPECT_LT(at("default:water_flowing"), at("default:lava_source"));
-  EXPECT_LT(at("default:torch"), at("default:ladder_wood"));
+  EXPECT_LT(at("default:torch"), at("default:chest"));
+  EXPECT_LT(at("default:chest"), at("default:chest_locked"));
+  EXPECT_LT(at("default:chest_locked"), at("default:bookshelf"));
+  EXPECT_LT(at("default:bookshelf"), at("default:sign_wall_wood"));
+  EXPECT_LT(at("default:sign_wall_wood"), at("default:sign_wall_steel"));
+  EXPECT_LT(at("default:sign_wall_steel"), at("default:ladder_wood"));
   EXPECT_EQ(api().items.resolve_alias("default:river_water_source"), "default:water_source");
   EXPECT_EQ(api().items.resolve_alias("default:river_water_flowing"), "default:water_flowing");
 }
