@@ -199,6 +199,7 @@ void load_functions(EngineApi& api) {
                                    double interval) {
     return intersects_protection(api, minp, maxp, name, interval);
   };
+  register_periodic_rules(api);
 }
 
 }  // namespace mods::default_

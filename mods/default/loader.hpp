@@ -11,6 +11,8 @@ void set_form_fields(Table& t);
 // Node sound-table builders and the shared helpers (functions.cpp, sounds.cpp).
 void load_functions(kel::EngineApi& api);
 void install_sound_builders(kel::EngineApi& api);
+// The periodic rules (functions_rules.cpp); the grass rules only with the weather flag off.
+void register_periodic_rules(kel::EngineApi& api);
 // Tree growth: the saplings' timer hook and protected placing (trees.cpp).
 void load_trees(kel::EngineApi& api);
 // The node catalogue (nodes.cpp and the nodes_*.cpp tables).

@@ -10,7 +10,7 @@ void load_nodes(kel::EngineApi& api) {
   register_tree_and_ore_nodes(api);
   register_plant_coral_liquid_nodes(api);
   register_torch(api);
-  // The containers and signs come between the torch and the ladders.
+  register_containers_and_signs(api);
   register_ladders_to_cloud(api);
 }
 

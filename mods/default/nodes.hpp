@@ -12,6 +12,8 @@ void register_tree_and_ore_nodes(kel::EngineApi& api);
 void register_plant_coral_liquid_nodes(kel::EngineApi& api);
 // The torch, and the ladders, fences, glass, rail and decorative blocks (nodes_building.cpp).
 void register_torch(kel::EngineApi& api);
+// Chest, locked chest, bookshelf and the wall signs (nodes_containers.cpp).
+void register_containers_and_signs(kel::EngineApi& api);
 void register_ladders_to_cloud(kel::EngineApi& api);
 
 }  // namespace mods::default_

@@ -73,6 +73,10 @@ EngineApi::EngineApi(EngineConfig config)
     on_block_damaged(bp, what);
   };
   map.on_block_loaded = [this](MapBlock& block) {
+    // A block read from the store comes in unmodified; one made now has not been stored.
+    std::optional<double> stored_for;
+    if (!block.is_modified()) stored_for = std::max(0.0, get_gametime() - block.timestamp);
+    blocks_come_in_.emplace_back(block.pos(), stored_for);
     save_->saved_objects.erase(block.pos());  // its objects are written with it at the next save
     if (block.static_objects().empty()) return;
     const auto stored = std::move(block.static_objects());
@@ -91,6 +95,7 @@ EngineApi::EngineApi(EngineConfig config)
     kept.insert(kept.end(), gone.begin(), gone.end());
     block.mark_modified();
   };
+  install_node_action_hooks();
 }
 
 EngineApi::~EngineApi() = default;
@@ -315,6 +320,7 @@ void EngineApi::step(double dtime) {
     node_damage_timer_ -= 1.0;
     apply_node_damage();
   }
+  run_node_actions(dtime);
   map.step_timers(dtime, [this](NodePos pos, double elapsed) {
     const ItemDef* def = map.node_def_at(pos);
     if (!def || !def->on_timer) return false;

@@ -38,6 +38,7 @@
 #include "platform/script/scheduler.hpp"
 #include "platform/script/settings.hpp"
 #include "platform/script/stats.hpp"
+#include "platform/world/abm.hpp"
 #include "platform/world/climate.hpp"
 #include "platform/world/map.hpp"
 #include "platform/world/map_store.hpp"
@@ -187,6 +188,8 @@ class EngineApi {
   CraftRegistry crafts;
   // Heat and humidity of places.
   Climate climate;
+  // The registered periodic node actions and load-time block modifiers (engine_abm.cpp).
+  NodeActions node_actions{map};
 
   void set_output(Output* out) { out_ = out ? out : &null_out_; }
   Output& output() { return *out_; }
@@ -453,6 +456,20 @@ class EngineApi {
   static constexpr int active_block_range = 2;
   bool is_block_near_a_player(NodePos bp) const;
 
+  // ---- periodic node actions (engine_abm.cpp) ----
+  // Registered for the current mod (raises std::invalid_argument for a rule that cannot run).
+  // Each step, a rule whose interval passed runs once over the loaded blocks within
+  // abm_block_range blocks of any connected player; a block that comes in from the store gets
+  // one pass of each catch-up rule for the intervals it missed (at a chance raised to match).
+  size_t register_abm(AbmDef def);
+  // Runs on each block that comes into memory, at the next step.
+  void register_lbm(LbmDef def);
+  static constexpr int abm_block_range = 3;
+  // Runs rule `rule` (the registration order, from 0) once over the loaded nodes of the box
+  // with the chance forced (every node that passes the neighbour test acts); for tests and
+  // tools. Returns how many actions ran.
+  size_t run_abm_once(size_t rule, NodePos minp, NodePos maxp);
+
   // ---- time ----
   void after(double delay, std::function<void()> fn);
   void register_globalstep(std::function<void(double)> fn);
@@ -512,6 +529,11 @@ class EngineApi {
   void update_move_stats();
   // Each second of game time: damage from the nodes a player stands in, and drowning.
   void apply_node_damage();
+  // The step's periodic node actions: the LBMs and catch-up passes of blocks that came in,
+  // then the rules whose interval passed.
+  void run_node_actions(double dtime);
+  std::vector<NodePos> abm_active_blocks() const;
+  void install_node_action_hooks();
 
   EngineConfig config_;
   std::unique_ptr<SaveState> save_;
@@ -531,6 +553,11 @@ class EngineApi {
   std::unordered_map<std::type_index, std::shared_ptr<void>> tables_;
   FormSessions forms_;
   DetachedInventories detached_;
+  // Per rule: game time since its last pass.
+  std::vector<double> abm_timers_;
+  // Blocks that came into memory since the last step, with the seconds they were stored for
+  // (nothing for a block made now).
+  std::vector<std::pair<NodePos, std::optional<double>>> blocks_come_in_;
 };
 
 }  // namespace kel

@@ -186,6 +186,10 @@ struct ItemDef {
   std::function<void(NodePos pos, std::string listname, int index, ItemStack stack, Object* player)>
       on_metadata_inventory_take;
 
+  // An explosion calls it instead of removing the node: the node decides what happens to it
+  // and gives the items to add to the blast's drops.
+  std::function<std::vector<ItemStack>(NodePos pos, double intensity)> on_blast;
+
   // Item hooks. The stack is the holder's stack itself; a hook may change it in place. A
   // returned stack replaces it; nullopt means "nothing returned" (the caller decides).
   std::function<std::optional<ItemStack>(ItemStack& itemstack, Object* placer, PointedThing pt)>

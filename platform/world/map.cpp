@@ -9,24 +9,6 @@ namespace kel {
 
 // --- MapBlock ------------------------------------------------------------------------------------
 
-const std::vector<content_t>& MapBlock::contents() const {
-  if (contents_version_ != version_) {
-    contents_.clear();
-    content_t last = nodes_[0].content;
-    contents_.push_back(last);
-    for (const auto& n : nodes_) {
-      if (n.content == last) continue;
-      last = n.content;
-      if (std::find(contents_.begin(), contents_.end(), last) == contents_.end()) {
-        contents_.push_back(last);
-      }
-    }
-    std::sort(contents_.begin(), contents_.end());
-    contents_version_ = version_;
-  }
-  return contents_;
-}
-
 bool MapBlock::contains_any(const std::vector<content_t>& sorted_ids) const {
   const auto& c = contents();
   auto a = c.begin();

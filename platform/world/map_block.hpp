@@ -12,6 +12,7 @@
 
 #include "platform/core/vector.hpp"
 #include "platform/items/registry.hpp"
+#include "platform/world/block_index.hpp"
 #include "platform/world/node_meta.hpp"
 
 namespace kel {
@@ -105,8 +106,15 @@ class MapBlock {
 
   // The sorted list of content ids present in the block (cached; for periodic node actions,
   // so a block without a matching node costs nothing).
-  const std::vector<content_t>& contents() const;
+  const std::vector<content_t>& contents() const { return index_.contents(version_, nodes_); }
   bool contains_any(const std::vector<content_t>& sorted_ids) const;
+  // The local indices of the block's nodes of content c, ascending (cached like contents();
+  // the view lasts until a node of the block changes).
+  std::span<const uint16_t> positions_of(content_t c) const {
+    return index_.positions_of(c, version_, nodes_);
+  }
+  // Builds contents and positions together when both are stale (cheaper than one by one).
+  void prepare_positions() const { index_.prepare_positions(version_, nodes_); }
 
  private:
   friend class Map;
@@ -125,8 +133,7 @@ class MapBlock {
   bool modified_ = true;
   std::vector<NodePos>* modified_list_ = nullptr;  // the map's, while the block is in one
 
-  mutable uint64_t contents_version_ = 0;
-  mutable std::vector<content_t> contents_;
+  mutable BlockIndex index_;
 
   // Sunlight cache (see Map::sunlight_of).
   mutable uint64_t sun_version_ = 0;

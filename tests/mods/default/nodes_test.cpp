@@ -20,20 +20,25 @@ class NodesTest : public BaseWorld {
 
 TEST_F(NodesTest, CatalogueOrderAndCount) {
   const auto names = node_names();
-  // 29 stone-to-ice, 34 trees and ores, 25 plants, corals and liquids, 14 made things; then
-  // the furnace package's two.
-  EXPECT_EQ(names.size(), 104u);
+  // 29 stone-to-ice, 34 trees and ores, 25 plants, corals and liquids, 5 containers and signs,
+  // 14 made things; then the furnace package's two.
+  EXPECT_EQ(names.size(), 109u);
   const auto at = [&names](const std::string& n) {
     return std::find(names.begin(), names.end(), n) - names.begin();
   };
   EXPECT_EQ(names.front(), "default:stone");
-  EXPECT_EQ(names[101], "default:cloud");
+  EXPECT_EQ(names[106], "default:cloud");
   EXPECT_EQ(names.back(), "default:furnace_active");
   EXPECT_LT(at("default:sapling"), at("default:leaves"));  // the apple tree's sapling first
   EXPECT_LT(at("default:apple"), at("default:jungletree"));
   EXPECT_LT(at("default:jungleleaves"), at("default:junglesapling"));
   EXPECT_LT(at("default:water_flowing"), at("default:lava_source"));
-  EXPECT_LT(at("default:torch"), at("default:ladder_wood"));
+  EXPECT_LT(at("default:torch"), at("default:chest"));
+  EXPECT_LT(at("default:chest"), at("default:chest_locked"));
+  EXPECT_LT(at("default:chest_locked"), at("default:bookshelf"));
+  EXPECT_LT(at("default:bookshelf"), at("default:sign_wall_wood"));
+  EXPECT_LT(at("default:sign_wall_wood"), at("default:sign_wall_steel"));
+  EXPECT_LT(at("default:sign_wall_steel"), at("default:ladder_wood"));
   EXPECT_EQ(api().items.resolve_alias("default:river_water_source"), "default:water_source");
   EXPECT_EQ(api().items.resolve_alias("default:river_water_flowing"), "default:water_flowing");
 }
