@@ -95,8 +95,7 @@ void BM_FirstJoinConvertingHundredThousand(benchmark::State& st) {
         kel::KvStore store(std::filesystem::path(tmpl) / "kv.sqlite");
         s = bench::seconds_of([&] {
           store.begin();
-          for (int i = 0; i < 100000; ++i)
-            store.put(kel::format("player%06d", i), record, "auth");
+          for (int i = 0; i < 100000; ++i) store.put(kel::format("player%06d", i), record, "auth");
           store.commit();
         });
       }

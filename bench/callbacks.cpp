@@ -1,12 +1,13 @@
 // Running a callback list: taking its snapshot and calling every entry, against calling the
 // entries of the list itself (goal: within 1.5x; a snapshot copies nothing unless the list
 // changes while it runs). Also a chat line through the engine with 20 chat callbacks.
+#include "platform/script/callbacks.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include "bench/alloc_count.hpp"
 #include "bench/bench_world.hpp"
 #include "bench/compare.hpp"
-#include "platform/script/callbacks.hpp"
 
 namespace {
 

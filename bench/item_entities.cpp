@@ -7,11 +7,10 @@
 #include <filesystem>
 
 #include "bench/compare.hpp"
-#include "platform/core/text.hpp"
-
 #include "builtin/game/item_entity.hpp"
 #include "builtin/init.hpp"
 #include "platform/api/engine_api.hpp"
+#include "platform/core/text.hpp"
 
 namespace {
 
@@ -115,6 +114,9 @@ void BM_LandingTwoThousandVsTwoHundred(benchmark::State& state) {
   const double goal = 2000 * std::log2(2000.0) / (200 * std::log2(200.0));
   bench::report(state, t, 1, goal);
 }
-BENCHMARK(BM_LandingTwoThousandVsTwoHundred)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandingTwoThousandVsTwoHundred)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "bench/compare.hpp"
-
 #include "platform/objects/object_manager.hpp"
 
 namespace {

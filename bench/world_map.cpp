@@ -66,7 +66,8 @@ struct World {
       for (int z = -64; z < 64; z += 5) map->set_node_raw({x, -1, z}, MapNode{dirt, 0, 0});
     }
     bare.resize(size_t(kSx) * kSy * kSz);
-    for (int i = 0; i < kSx * kSy * kSz; ++i) bare[bare_index(walk_pos(i))] = map->get_raw(walk_pos(i));
+    for (int i = 0; i < kSx * kSy * kSz; ++i)
+      bare[bare_index(walk_pos(i))] = map->get_raw(walk_pos(i));
   }
 };
 

@@ -56,6 +56,7 @@ EngineApi::EngineApi(EngineConfig config)
     on_block_damaged(bp, what);
   };
   map.on_block_loaded = [this](MapBlock& block) {
+    note_block_loaded(block.pos());
     save_->saved_objects.erase(block.pos());  // its objects are written with it at the next save
     if (block.static_objects().empty()) return;
     const auto stored = std::move(block.static_objects());
@@ -230,7 +231,8 @@ void EngineApi::show_formspec(const std::string& name, const std::string& formna
 void EngineApi::sound_play(const std::string& name, const SoundParams& params) {
   if (name.empty()) return;
   if (!params.to_player.empty() && !is_connected(params.to_player)) return;
-  out_->sound(SoundEvent{name, params.gain, params.pos, params.to_player, params.max_hear_distance});
+  out_->sound(
+      SoundEvent{name, params.gain, params.pos, params.to_player, params.max_hear_distance});
 }
 
 std::string EngineApi::colorize(std::string_view color, std::string_view text) {

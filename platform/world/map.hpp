@@ -245,11 +245,11 @@ class Map {
   //   or paramtype2 "leveled") LEVELED_MAX (127), but a granular node its own `leveled` value;
   //   others 0.
   //   level: a liquid source (liquidtype "source" with a flowing alternative; granular nodes
-  //   without one are leveled nodes) 8; a flowing liquid param2 & 7; a leveled node param2 & 0x7F when
-  //   that is not 0, else its definition's `leveled` value (at most 127); others 0.
-  //   set: a leveled node's level is clamped to 0..127, param2's high bit is kept and the part
-  //   that did not fit is returned (negative below 0); liquids turn into their source (level 8
-  //   or more, the excess returned), flowing alternative or air (0 or less).
+  //   without one are leveled nodes) 8; a flowing liquid param2 & 7; a leveled node param2 & 0x7F
+  //   when that is not 0, else its definition's `leveled` value (at most 127); others 0. set: a
+  //   leveled node's level is clamped to 0..127, param2's high bit is kept and the part that did
+  //   not fit is returned (negative below 0); liquids turn into their source (level 8 or more, the
+  //   excess returned), flowing alternative or air (0 or less).
   // A write that keeps the content id is a swap (metadata kept, no hooks); one that changes the
   // content (liquids) is a set_node.
   int get_node_max_level(NodePos p) const;
@@ -322,8 +322,8 @@ class Map {
     ++lookup_epoch_;
   }
   static size_t lookup_slot(NodePos bp) {
-    const uint32_t h = uint32_t(bp.x) * 73856093u ^ uint32_t(bp.y) * 19349663u ^
-                       uint32_t(bp.z) * 83492791u;
+    const uint32_t h =
+        uint32_t(bp.x) * 73856093u ^ uint32_t(bp.y) * 19349663u ^ uint32_t(bp.z) * 83492791u;
     return (h ^ (h >> 13)) & (kLookupSlots - 1);
   }
   // Names written repeatedly (a fill, an explosion) skip the registry's hash lookup.

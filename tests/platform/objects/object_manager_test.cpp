@@ -1,12 +1,13 @@
+#include "platform/objects/object_manager.hpp"
+
 #include <gtest/gtest.h>
 
-#include "platform/objects/object_manager.hpp"
 #include "tests/platform/objects/test_entities.hpp"
 
 namespace kel {
 namespace {
-using test::ProbeEntity;
 using test::probe;
+using test::ProbeEntity;
 using test::register_probe;
 
 TEST(ObjectManager, SpawnRunsActivateBeforeReturnAndIsFoundInsideIt) {

@@ -64,8 +64,7 @@ std::string reference_blob(const MapBlock& b, const ItemRegistry& reg) {
   w.f64(b.timestamp);
   std::vector<content_t> names;
   for (const MapNode& n : b.nodes())
-    if (std::find(names.begin(), names.end(), n.content) == names.end())
-      names.push_back(n.content);
+    if (std::find(names.begin(), names.end(), n.content) == names.end()) names.push_back(n.content);
   w.u16(uint16_t(names.size()));
   for (const content_t c : names) {
     w.u16(uint16_t(reg.content_name(c).size()));
@@ -133,7 +132,10 @@ TEST_F(FastPaths, BlockBlobsAreTheDescribedFormat) {
   };
   const std::vector<Case> cases = {
       {"air", [](MapBlock&) {}},
-      {"uniform with params", [&](MapBlock& b) { b.fill(MapNode{ids[1], 3, 200}); }},
+      {"uniform with params",
+       [&](MapBlock& b) {
+         b.fill(MapNode{ids[1], 3, 200});
+       }},
       {"a node of each kind at random",
        [&](MapBlock& b) {
          for (auto& n : b.nodes())
@@ -207,7 +209,8 @@ TEST_F(FastPaths, AreaSearchMatchesANodeByNodeWalk) {
           for (int32_t z = lo.z; z <= hi.z; ++z) {
             const content_t id = map->get_content({x, y, z});
             if (std::find(wanted.begin(), wanted.end(), id) == wanted.end()) continue;
-            if (under_air && (id == CONTENT_IGNORE || map->get_content({x, y + 1, z}) != CONTENT_AIR))
+            if (under_air &&
+                (id == CONTENT_IGNORE || map->get_content({x, y + 1, z}) != CONTENT_AIR))
               continue;
             expect.push_back({x, y, z});
             ++counts[reg.content_name(id)];
@@ -263,8 +266,8 @@ TEST_F(FastPaths, ReadNamesStayValidAndWritesFollowAliases) {
 }
 
 TEST_F(FastPaths, TimersOfBlocksFromTheStoreRun) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("kel_fast_paths_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kel_fast_paths_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   {
     MapStore store(dir);
@@ -279,10 +282,11 @@ TEST_F(FastPaths, TimersOfBlocksFromTheStoreRun) {
     ASSERT_TRUE(map->load_block({0, 0, 0}));
     ASSERT_NE(map->emerge_block({2, 0, 0}), nullptr);
     std::vector<NodePos> fired;
-    EXPECT_EQ(map->step_timers(1.5, [&](NodePos p, double) {
-      fired.push_back(p);
-      return false;
-    }),
+    EXPECT_EQ(map->step_timers(1.5,
+                               [&](NodePos p, double) {
+                                 fired.push_back(p);
+                                 return false;
+                               }),
               2u);
     EXPECT_EQ(fired, (std::vector<NodePos>{{1, 1, 1}, {40, 1, 1}}));
     EXPECT_EQ(map->step_timers(10), 0u);
