@@ -13,6 +13,7 @@
 #include "builtin/init.hpp"
 #include "platform/api/engine_api.hpp"
 #include "platform/core/text.hpp"
+#include "platform/script/kv_store.hpp"
 #include "platform/script/password.hpp"
 
 namespace {
@@ -32,13 +33,14 @@ std::filesystem::path accounts_world(int accounts) {
 
 class AccountsWorld {
  public:
-  explicit AccountsWorld(int accounts) : dir_(accounts_world(accounts)) {
+  explicit AccountsWorld(int accounts, bool kv = false) : dir_(accounts_world(accounts)) {
     kel::EngineConfig config;
     config.world = dir_;
     config.seed = 1;
     config.singleplayer = false;
     api_ = std::make_unique<kel::EngineApi>(config);
     api_->log.set_console(nullptr, kel::LogLevel::none);
+    if (kv) api_->settings.set("auth_kv", "true");
     builtin::init(*api_);
   }
   ~AccountsWorld() {
@@ -77,5 +79,44 @@ void BM_JoinHundredThousandAccountsVsThousand(benchmark::State& st) {
   if (!ok) st.SkipWithError("a join was refused");
 }
 BENCHMARK(BM_JoinHundredThousandAccountsVsThousand)->UseManualTime();
+
+// The first join with "auth_kv" on, which converts the 100,000 accounts of auth.txt, against
+// writing 100,000 records of that size into the store in one transaction (goal: under 2 s,
+// "seconds"; the ratio says how close the conversion comes to the bare writes).
+void BM_FirstJoinConvertingHundredThousand(benchmark::State& st) {
+  bench::Totals t;
+  const std::string record(130, 'x');
+  for (auto _ : st) {
+    t.baseline += [&] {
+      std::string tmpl = (std::filesystem::temp_directory_path() / "kel-bench-XXXXXX").string();
+      if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+      double s = 0;
+      {
+        kel::KvStore store(std::filesystem::path(tmpl) / "kv.sqlite");
+        s = bench::seconds_of([&] {
+          store.begin();
+          for (int i = 0; i < 100000; ++i) store.put(kel::format("player%06d", i), record, "auth");
+          store.commit();
+        });
+      }
+      std::filesystem::remove_all(tmpl);
+      return s;
+    }();
+    AccountsWorld world(100000, true);
+    const double s = bench::seconds_of([&] {
+      if (!world.join_and_leave()) st.SkipWithError("the join was refused");
+    });
+    t.path += s;
+    st.SetIterationTime(s);
+  }
+  bench::report(st, t, 1, 0);
+  st.counters["seconds"] = t.path / double(st.iterations());
+  st.counters["goal_seconds"] = 2;
+  st.counters.erase("goal");
+}
+BENCHMARK(BM_FirstJoinConvertingHundredThousand)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

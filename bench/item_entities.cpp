@@ -3,11 +3,14 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 
+#include "bench/compare.hpp"
 #include "builtin/game/item_entity.hpp"
 #include "builtin/init.hpp"
 #include "platform/api/engine_api.hpp"
+#include "platform/core/text.hpp"
 
 namespace {
 
@@ -65,5 +68,55 @@ void BM_StepRestingItems(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_StepRestingItems)->RangeMultiplier(10)->Range(100, 10000)->Complexity();
+
+// A step with 10,000 resting items against one with 1,000 (goal: within 10x).
+void BM_StepRestingTenThousandVsThousand(benchmark::State& state) {
+  BenchWorld few, many;
+  lay_items(few.api(), 1000);
+  lay_items(many.api(), 10000);
+  constexpr int kSteps = 10;
+  bench::compare(
+      state,
+      [&] {
+        for (int i = 0; i < kSteps; ++i) few.api().step(0.1);
+      },
+      [&] {
+        for (int i = 0; i < kSteps; ++i) many.api().step(0.1);
+      },
+      kSteps, 10);
+}
+BENCHMARK(BM_StepRestingTenThousandVsThousand)->UseManualTime();
+
+// k different items dropped onto one node until all rest, k = 2,000 against k = 200: each
+// landing item looks only at resting items of its own kind (goal: the k log k ratio).
+double land_items(int k) {
+  BenchWorld world;
+  kel::EngineApi& api = world.api();
+  api.log.set_console(nullptr, kel::LogLevel::none);
+  api.register_node("bench:stone", kel::ItemDef{});
+  api.map.emerge_area({-16, -16, -16}, {15, 15, 15});
+  api.map.set_node({0, 0, 0}, kel::Node{"bench:stone"});
+  for (int i = 0; i < k; ++i)
+    builtin::game::spawn_item(api, {0, 1.5, 0}, kel::format("bench:thing%d", i));
+  return bench::seconds_of([&] {
+    for (int i = 0; i < 30; ++i) api.step(0.1);
+  });
+}
+
+void BM_LandingTwoThousandVsTwoHundred(benchmark::State& state) {
+  bench::Totals t;
+  for (auto _ : state) {
+    t.baseline += land_items(200);
+    const double s = land_items(2000);
+    t.path += s;
+    state.SetIterationTime(s);
+  }
+  const double goal = 2000 * std::log2(2000.0) / (200 * std::log2(200.0));
+  bench::report(state, t, 1, goal);
+}
+BENCHMARK(BM_LandingTwoThousandVsTwoHundred)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "bench/compare.hpp"
 #include "platform/objects/object_manager.hpp"
 
 namespace {
@@ -99,5 +100,39 @@ void BM_SpawnAndClear(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SpawnAndClear)->Arg(10000);
+
+// Removing one object (and erasing it) among 100,000 against among 1,000 (goal: within 2x,
+// a removal costs the same whatever the number of objects).
+void BM_RemoveOneOfManyVsFew(benchmark::State& state) {
+  ObjectManager few, many;
+  fill(few, 1000, false, false);
+  fill(many, 100000, false, false);
+  constexpr int kBatch = 100;
+  // Each removed object is replaced, so the count stays the same.
+  const auto remove_picked = [](ObjectManager& om, const std::vector<uint32_t>& ids) {
+    for (const uint32_t id : ids) {
+      Object* o = om.get(id);
+      const Vec3 p = o->get_pos();
+      o->remove();
+      om.flush_removed();
+      om.spawn_entity("bench:item", p);
+    }
+  };
+  bench::Totals t;
+  for (auto _ : state) {
+    // The victims are picked outside the timing (all() is a pass over the objects).
+    std::vector<uint32_t> a, b;
+    for (const Object* o : few.all())
+      if (a.size() < size_t(kBatch)) a.push_back(o->id());
+    for (const Object* o : many.all())
+      if (b.size() < size_t(kBatch)) b.push_back(o->id());
+    t.baseline += bench::seconds_of([&] { remove_picked(few, a); });
+    const double s = bench::seconds_of([&] { remove_picked(many, b); });
+    t.path += s;
+    state.SetIterationTime(s);
+  }
+  bench::report(state, t, kBatch, 2);
+}
+BENCHMARK(BM_RemoveOneOfManyVsFew)->UseManualTime();
 
 }  // namespace

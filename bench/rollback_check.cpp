@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "bench/compare.hpp"
 #include "platform/script/rollback.hpp"
 
 namespace {
@@ -67,5 +68,26 @@ BENCHMARK(BM_NodeActions)
     ->Arg(16)
     ->Iterations(2000)
     ->Unit(benchmark::kMicrosecond);
+
+// The query at range 16 against range 4 over the same journal (goal: within 2x).
+void BM_NodeActionsRange16VsRange4(benchmark::State& state) {
+  const TempDir dir;
+  kel::RollbackJournal journal(dir.path / "rollback.sqlite");
+  fill(journal);
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int32_t> xz(-100, 99), y(-20, 19);
+  constexpr int kBatch = 20;
+  size_t found = 0;
+  const auto queries = [&](int64_t range) {
+    for (int i = 0; i < kBatch; ++i) {
+      const auto a = journal.node_actions({xz(gen), y(gen), xz(gen)}, range, 86400, 100, kNow);
+      found += a ? a->size() : 0;
+    }
+    benchmark::DoNotOptimize(found);
+  };
+  bench::compare(
+      state, [&] { queries(4); }, [&] { queries(16); }, kBatch, 2);
+}
+BENCHMARK(BM_NodeActionsRange16VsRange4)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

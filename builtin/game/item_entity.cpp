@@ -54,7 +54,36 @@ ItemStack item_stack_from_table(const EngineApi& api, const kel::Value& table) {
 }
 
 ItemEntity::ItemEntity(EngineApi& api)
-    : api_(api), default_ttl_(api.table<ItemEntityTable>().default_ttl) {}
+    : api_(api),
+      default_ttl_(api.table<ItemEntityTable>().default_ttl),
+      resting_(api.table<ItemEntityTable>().resting) {}
+
+ItemEntity::~ItemEntity() { drop_resting_entry(); }
+
+void ItemEntity::drop_resting_entry() {
+  if (!entry_from_) return;
+  entry_from_.reset();
+  const auto it = resting_->ids.find(entry_key_);
+  if (it == resting_->ids.end()) return;
+  std::erase(it->second, entry_id_);
+  if (it->second.empty()) resting_->ids.erase(it);
+}
+
+void ItemEntity::update_resting_entry() {
+  if (physical_state || object().is_removed() || itemstring.empty()) {
+    drop_resting_entry();
+    return;
+  }
+  const kel::NodePos cell = kel::round_pos(object().get_pos());
+  if (entry_from_ && entry_from_->first == itemstring && entry_from_->second == cell) return;
+  drop_resting_entry();
+  const ItemStack s = stack();
+  if (s.empty()) return;
+  entry_key_ = {s.name, cell};
+  entry_from_.emplace(itemstring, cell);
+  entry_id_ = object().id();
+  resting_->ids[entry_key_].push_back(entry_id_);
+}
 
 ItemStack ItemEntity::stack() const { return to_item_stack(api_, itemstring); }
 
@@ -101,7 +130,9 @@ bool ItemEntity::try_merge_with(const ItemStack& own_stack, Object& other_object
     theirs.count = static_cast<uint16_t>(total);
     other.itemstring = theirs.to_string();
     set_size(other_object, total, max);
+    other.update_resting_entry();
     object().remove();
+    drop_resting_entry();
     return true;
   }
   const int leftover = total - max;
@@ -116,14 +147,42 @@ bool ItemEntity::try_merge_with(const ItemStack& own_stack, Object& other_object
   set_size(object(), leftover, max);
   // Raised by the share it took, as when everything fits.
   other_object.set_pos(other_object.get_pos() + Vec3{0, kMergeRaise * (max - n) / max, 0});
+  other.update_resting_entry();
+  update_resting_entry();
   return false;
 }
 
 bool ItemEntity::merge_with_resting_items() {
   const Vec3 centre = object().get_pos() - Vec3{0, 0.5, 0};
-  // The spatial index keeps this to the items nearby.
-  for (Object* o : api_.objects.get_objects_inside_radius(centre, kMergeRadius)) {
-    if (o == &object() || o->entity_name() != kItemEntityName) continue;
+  const ItemStack own = stack();
+  if (own.empty()) return false;
+  // Only resting items of the same name can take this one in: they are looked up by name
+  // and node position (each resting item keeps its entry current), then taken in id order.
+  std::vector<Object*> near;
+  const auto cells = [&](double c) {
+    return std::pair{int32_t(std::floor(c - kMergeRadius + 0.5)),
+                     int32_t(std::floor(c + kMergeRadius + 0.5))};
+  };
+  const auto [x0, x1] = cells(centre.x);
+  const auto [y0, y1] = cells(centre.y);
+  const auto [z0, z1] = cells(centre.z);
+  RestingItems::Key key{own.name, {}};
+  for (int32_t x = x0; x <= x1; ++x)
+    for (int32_t y = y0; y <= y1; ++y)
+      for (int32_t z = z0; z <= z1; ++z) {
+        key.second = {x, y, z};
+        const auto it = resting_->ids.find(key);
+        if (it == resting_->ids.end()) continue;
+        for (const uint32_t id : it->second) {
+          Object* o = api_.objects.get(id);
+          if (!o || o == &object()) continue;
+          const Vec3 q = o->get_pos() - centre;
+          if (q.x * q.x + q.y * q.y + q.z * q.z <= kMergeRadius * kMergeRadius) near.push_back(o);
+        }
+      }
+  std::sort(near.begin(), near.end(), [](Object* a, Object* b) { return a->id() < b->id(); });
+  for (Object* o : near) {
+    if (o->is_removed() || o->entity_name() != kItemEntityName) continue;
     auto* other = o->entity_as<ItemEntity>();
     if (!other || other->physical_state) continue;
     // After a partial merge the next attempt offers what is left.
@@ -135,6 +194,7 @@ bool ItemEntity::merge_with_resting_items() {
 void ItemEntity::set_resting(bool resting) {
   physical_state = !resting;
   object().properties().physical = !resting;
+  update_resting_entry();
 }
 
 bool ItemEntity::come_to_rest(bool merge) {
@@ -189,8 +249,11 @@ void ItemEntity::on_step(double dtime) {
   if (life > 0 && age > life) {
     itemstring.clear();
     o.remove();
+    drop_resting_entry();
     return;
   }
+  // Other code may move a resting item or change what it carries.
+  if (!physical_state) update_resting_entry();
   const Vec3 pos = o.get_pos();
   const auto node_in = api_.map.get_raw_or_nil(kel::round_pos(pos));
   const kel::NodePos below_pos = kel::round_pos(pos - Vec3{0, 0.5, 0});

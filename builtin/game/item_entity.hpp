@@ -5,9 +5,13 @@
 //
 // Other code (the drop code, carts) reads and writes the public fields through
 // object.entity_as<ItemEntity>().
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/api/engine_api.hpp"
 
@@ -17,15 +21,27 @@ inline constexpr const char* kItemEntityName = "__builtin:item";
 // Time to live in seconds when the setting "item_entity_ttl" is unset or not a number.
 inline constexpr double kDefaultItemEntityTtl = 86400;
 
+// Resting items by item name and node position, so a landing item looks only at resting
+// items of its own kind around it: k items landing in one place cost k log k, not k^2.
+struct RestingItems {
+  using Key = std::pair<std::string, kel::NodePos>;
+  std::map<Key, std::vector<uint32_t>> ids;  // object ids, in no particular order
+};
+
 // Module state, one per engine (api.table<ItemEntityTable>()): filled once while the module
 // loads, so no step reads the settings.
 struct ItemEntityTable {
   double default_ttl = kDefaultItemEntityTtl;  // 0 or less: items never expire
+  // Shared with every item, so an item destroyed after the table still finds it.
+  std::shared_ptr<RestingItems> resting = std::make_shared<RestingItems>();
 };
 
 class ItemEntity : public kel::ScriptedEntity {
  public:
   explicit ItemEntity(kel::EngineApi& api);
+  ~ItemEntity() override;
+  ItemEntity(const ItemEntity&) = delete;
+  ItemEntity& operator=(const ItemEntity&) = delete;
 
   // The carried stack as an item string; "" is no item.
   std::string itemstring;
@@ -64,9 +80,17 @@ class ItemEntity : public kel::ScriptedEntity {
   bool come_to_rest(bool merge);
   void set_resting(bool resting);
   bool merge_with_resting_items();
+  // Keeps this item's entry in the resting index up to date (in it only while resting).
+  void update_resting_entry();
+  void drop_resting_entry();
 
   kel::EngineApi& api_;
   double default_ttl_;  // the module's value when this instance was made
+  std::shared_ptr<RestingItems> resting_;
+  // What the entry was made from (the item string and the node position), when there is one.
+  std::optional<std::pair<std::string, kel::NodePos>> entry_from_;
+  RestingItems::Key entry_key_;
+  uint32_t entry_id_ = 0;
 };
 
 // The item as a stack, from an item string (aliases resolved, counts kept as written, so a

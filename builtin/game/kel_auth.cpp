@@ -84,13 +84,22 @@ void convert_auth_file(kel::EngineApi& api) {
   if (file.status != AuthFileRead::Status::ok) return;
   api.log.action("Converting auth to kv " + path.string() + " ");
   bool all_stored = true;
-  for (auto& [name, entry] : file.entries) {
-    if (read_account(api, name)) {
-      api.print("Player [" + name + "] already converted, skipping");
-      continue;
+  // One transaction for the whole file, not one sync per account.
+  const bool batched = api.kv.begin();
+  try {
+    for (auto& [name, entry] : file.entries) {
+      if (read_account(api, name)) {
+        api.print("Player [" + name + "] already converted, skipping");
+        continue;
+      }
+      if (!save_account(api, name, KvAccount{std::move(entry), name})) all_stored = false;
     }
-    if (!save_account(api, name, KvAccount{std::move(entry), name})) all_stored = false;
+  } catch (...) {
+    if (batched) api.kv.rollback();
+    kv.auth_table.clear();
+    throw;
   }
+  if (batched && !api.kv.commit()) all_stored = false;
   kv.auth_table.clear();
   if (!all_stored) {
     // Kept for the next start, which converts what is missing and skips the rest.

@@ -77,6 +77,7 @@ EngineApi::EngineApi(EngineConfig config)
     std::optional<double> stored_for;
     if (!block.is_modified()) stored_for = std::max(0.0, get_gametime() - block.timestamp);
     blocks_come_in_.emplace_back(block.pos(), stored_for);
+    note_block_loaded(block.pos());
     save_->saved_objects.erase(block.pos());  // its objects are written with it at the next save
     if (block.static_objects().empty()) return;
     const auto stored = std::move(block.static_objects());

@@ -512,6 +512,10 @@ class EngineApi {
   void on_block_damaged(NodePos bp, const std::string& what);
   // Every few seconds of game time: marks the blocks far from every player for unloading.
   void sweep_far_blocks(double dtime);
+  // Keeps the set of blocks near the players current; blocks that leave it become far.
+  void refresh_near_blocks();
+  // A block came into memory: away from every player it is far from now on.
+  void note_block_loaded(NodePos bp);
   // After a save: takes the blocks marked for unloading (still far, saved) out of memory.
   void unload_far_blocks();
   // Whether the block bp lies within the active block range of a player in block `centre`.

@@ -201,36 +201,75 @@ bool EngineApi::save_world() {
 
 // ---- far blocks ----
 
+void EngineApi::note_block_loaded(NodePos bp) {
+  SaveState& st = *save_;
+  if (st.near.count(bp)) return;
+  const double now = get_gametime();
+  st.far_since.insert_or_assign(bp, now);
+  st.far_queue.emplace_back(bp, now);
+}
+
+void EngineApi::refresh_near_blocks() {
+  SaveState& st = *save_;
+  std::vector<NodePos> centres;
+  for (const Player* p : objects.connected_players())
+    centres.push_back(block_of(round_pos(p->get_pos())));
+  std::sort(centres.begin(), centres.end());
+  centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
+  if (centres == st.near_centres) return;
+  st.near_centres = centres;
+  constexpr int r = active_block_range;
+  std::unordered_set<NodePos, NodePosHash> near;
+  for (const NodePos& c : centres)
+    for (int z = -r; z <= r; ++z)
+      for (int y = -r; y <= r; ++y)
+        for (int x = -r; x <= r; ++x) near.insert(c + NodePos{x, y, z});
+  const double now = get_gametime();
+  for (const NodePos& bp : st.near) {
+    if (near.count(bp) || !map.is_block_loaded(bp)) continue;
+    st.far_since.insert_or_assign(bp, now);
+    st.far_queue.emplace_back(bp, now);
+  }
+  for (const NodePos& bp : near) st.far_since.erase(bp);
+  st.near = std::move(near);
+}
+
 void EngineApi::sweep_far_blocks(double dtime) {
   SaveState& st = *save_;
   st.sweep_timer += dtime;
   if (st.sweep_timer < kSweepSeconds) return;
   st.sweep_timer = 0;
+  refresh_near_blocks();
   const double now = get_gametime();
-  std::vector<NodePos> centres;
-  for (const Player* p : objects.connected_players())
-    centres.push_back(block_of(round_pos(p->get_pos())));
-  const auto near = [&centres](NodePos bp) {
-    return std::any_of(centres.begin(), centres.end(),
-                       [bp](NodePos c) { return in_active_range(c, bp); });
+  const auto still_far = [&](NodePos bp) {
+    return map.is_block_loaded(bp) && !st.near.count(bp) && st.far_since.count(bp);
   };
-  for (const NodePos& bp : map.loaded_blocks()) {
-    if (near(bp)) {
-      st.far_since.erase(bp);
+  for (const NodePos& bp : st.unload_retry)
+    if (still_far(bp)) st.unload_due.push_back(bp);
+  st.unload_retry.clear();
+  while (!st.far_queue.empty() && now - st.far_queue.front().second >= kUnloadAfter) {
+    const auto [bp, since] = st.far_queue.front();
+    st.far_queue.pop_front();
+    const auto it = st.far_since.find(bp);
+    if (it == st.far_since.end() || it->second != since) continue;  // stale
+    if (!map.is_block_loaded(bp)) {
+      st.far_since.erase(it);
       continue;
     }
-    const auto [it, fresh] = st.far_since.try_emplace(bp, now);
-    if (!fresh && now - it->second >= kUnloadAfter) st.unload_due.push_back(bp);
+    st.unload_due.push_back(bp);
   }
-  std::erase_if(st.far_since, [this](const auto& e) { return !map.is_block_loaded(e.first); });
 }
 
 void EngineApi::unload_far_blocks() {
   SaveState& st = *save_;
   for (const NodePos& bp : st.unload_due) {
     const MapBlock* b = map.get_block(bp);
+    if (!b) continue;
     // A block changed since the save waits for the next one.
-    if (!b || b->is_modified() || is_block_near_a_player(bp)) continue;
+    if (b->is_modified() || is_block_near_a_player(bp)) {
+      st.unload_retry.push_back(bp);
+      continue;
+    }
     objects.deactivate_block(bp);  // the store holds them as they are
     map.drop_block(bp);
     st.saved_objects.erase(bp);

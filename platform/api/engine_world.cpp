@@ -149,6 +149,7 @@ void EngineApi::activate_blocks_around_players() {
   std::vector<NodePos> centres;
   for (const Player* p : objects.connected_players())
     centres.push_back(block_of(round_pos(p->get_pos())));
+  refresh_near_blocks();
   // Nobody moved to another block and no block left memory: all of them are there.
   auto& last = save_->activated;
   if (centres == last.centres && map.blocks_removed() == last.removed) return;

@@ -51,7 +51,7 @@ ItemRegistry::ItemRegistry() {
 const ItemDef& ItemRegistry::store(ItemDef def) {
   const std::string name = def.name;
   aliases_.erase(name);
-  write_ids_.clear();
+  forget_write_ids();
   ++generation_;
   auto it = defs_.find(name);
   if (it == defs_.end()) {
@@ -97,7 +97,7 @@ bool ItemRegistry::unregister_item(const std::string& name) {
   if (const auto id = find_content_id(name)) features_[*id] = ContentFeatures{};
   defs_.erase(it);
   order_.erase(std::find(order_.begin(), order_.end(), name));
-  write_ids_.clear();
+  forget_write_ids();
   ++generation_;
   return true;
 }
@@ -105,7 +105,7 @@ bool ItemRegistry::unregister_item(const std::string& name) {
 void ItemRegistry::register_alias(const std::string& alias, const std::string& target) {
   if (defs_.count(alias)) return;
   if (aliases_.emplace(alias, target).second) {
-    write_ids_.clear();
+    forget_write_ids();
     ++generation_;
   }
 }
@@ -113,7 +113,7 @@ void ItemRegistry::register_alias(const std::string& alias, const std::string& t
 void ItemRegistry::register_alias_force(const std::string& alias, const std::string& target) {
   if (defs_.count(alias)) return;
   aliases_[alias] = target;
-  write_ids_.clear();
+  forget_write_ids();
   ++generation_;
 }
 
@@ -190,6 +190,7 @@ ContentFeatures ItemRegistry::make_features(const std::string& name) const {
   f.sunlight_propagates = d.node.sunlight_propagates;
   f.light_propagates = d.node.sunlight_propagates || d.node.paramtype == "light";
   f.light_source = static_cast<uint8_t>(std::clamp(d.node.light_source, 0, LIGHT_MAX));
+  f.write_hooks = bool(d.on_destruct) || bool(d.after_destruct) || bool(d.on_construct);
   return f;
 }
 

@@ -17,6 +17,7 @@
 //   whose mod is gone); ids are given in order of first use. The id table is a cache that
 //   may grow from const methods (it is not part of the definitions).
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -40,6 +41,9 @@ struct ContentFeatures {
   bool sunlight_propagates = false;  // sunlight goes down through it undiminished
   bool light_propagates = false;     // light spreads through it (paramtype "light" or the above)
   uint8_t light_source = 0;          // 0..LIGHT_MAX
+  // Any of on_destruct, after_destruct, on_construct: a write of a node without them needs
+  // no look at its definition.
+  bool write_hooks = false;
 };
 
 class ItemRegistry {
@@ -81,10 +85,14 @@ class ItemRegistry {
   content_t get_content_id(const std::string& name) const;
   // Id for writing: aliases resolved first. Cached per name, so one hash lookup.
   content_t content_id_for_write(const std::string& name) const;
+  // Changes whenever a name may map to another id for writing (registrations, aliases), so
+  // callers may keep their own name-to-id memo while it stays the same.
+  uint64_t write_ids_epoch() const { return write_ids_epoch_; }
   // Id when the name already has one.
   std::optional<content_t> find_content_id(const std::string& name) const;
+  // The reference stays valid while the registry lives (new ids never move old names).
   const std::string& content_name(content_t id) const { return id_names_[id]; }
-  size_t content_count() const { return id_names_.size(); }
+  size_t content_count() const { return features_.size(); }  // one entry per id
   const ContentFeatures& features(content_t id) const { return features_[id]; }
   const ItemDef* node_def(content_t id) const { return features_[id].def; }
   // Content ids of all node names given; "group:g" (several groups "group:a,b" all required)
@@ -99,6 +107,10 @@ class ItemRegistry {
   const ItemDef& store(ItemDef def);
   void refresh_features(const std::string& name);
   ContentFeatures make_features(const std::string& name) const;
+  void forget_write_ids() {
+    write_ids_.clear();
+    ++write_ids_epoch_;
+  }
 
   std::unordered_map<std::string, std::unique_ptr<ItemDef>> defs_;
   std::vector<std::string> order_;
@@ -108,7 +120,8 @@ class ItemRegistry {
 
   mutable std::unordered_map<std::string, content_t> ids_;
   mutable std::unordered_map<std::string, content_t> write_ids_;  // alias-resolved cache
-  mutable std::vector<std::string> id_names_;
+  uint64_t write_ids_epoch_ = 0;
+  mutable std::deque<std::string> id_names_;  // a deque: content_name references stay valid
   mutable std::vector<ContentFeatures> features_;
 };
 

@@ -170,6 +170,8 @@ class Object {
   bool indexed_ = false;
   NodePos cell_;
   size_t cell_slot_ = 0;
+  // Place in the manager's id-ordered list, so an erasure needs no pass over the list.
+  size_t order_slot_ = 0;
 };
 
 // A weak handle: keeps an id, never a pointer, so a gone object is simply nullptr.

@@ -33,7 +33,7 @@ Player* ObjectManager::add_player(const std::string& name, const Vec3& pos) {
   auto p = std::make_unique<Player>(ObjectKey{}, *this, id, name, pos);
   Player* raw = p.get();
   objects_.emplace(id, std::move(p));
-  order_.push_back(raw);
+  append_to_order(raw);
   players_[name] = id;
   index_.insert(raw);
   return raw;
@@ -78,7 +78,7 @@ Object* ObjectManager::spawn_entity(const std::string& name, const Vec3& pos,
   ent->type_name_ = name;
   raw->entity_ = std::move(ent);
   objects_.emplace(id, std::move(obj));
-  order_.push_back(raw);
+  append_to_order(raw);
   index_.insert(raw);
   run_hook(*raw, "on_activate", [&] { raw->entity_->on_activate(staticdata, dtime_s); });
   return raw->removed_ ? nullptr : raw;
@@ -96,7 +96,7 @@ std::vector<Object*> ObjectManager::all() const {
   std::vector<Object*> out;
   out.reserve(order_.size());
   for (Object* o : order_)
-    if (!o->removed_) out.push_back(o);
+    if (o && !o->removed_) out.push_back(o);
   return out;
 }
 
@@ -174,7 +174,7 @@ std::map<NodePos, std::vector<StaticObject>> ObjectManager::collect_static_by_bl
   // A copy: a static-data hook may spawn or remove objects.
   const std::vector<Object*> objects = order_;
   for (Object* o : objects) {
-    if (o->removed_ || !o->entity_ || !o->props_.static_save) continue;
+    if (!o || o->removed_ || !o->entity_ || !o->props_.static_save) continue;
     std::string data;
     run_hook(*o, "get_staticdata", [&] { data = o->entity_->get_staticdata(); });
     out[block_of(round_pos(o->pos_))].push_back({o->entity_name_, std::move(data), o->pos_});
@@ -208,7 +208,7 @@ std::vector<StaticObject> ObjectManager::activate_static(const std::vector<Stati
 
 void ObjectManager::clear_objects() {
   for (Object* o : order_)
-    if (!o->is_player()) o->remove();
+    if (o && !o->is_player()) o->remove();
   flush_removed();
 }
 
@@ -241,14 +241,11 @@ size_t ObjectManager::flush_removed() {
       }
       o.children_.clear();
     }
-    // Every removed object is pending, so this takes out exactly the ones erased below (and
-    // any marked meanwhile, which the next round erases).
-    order_.erase(
-        std::remove_if(order_.begin(), order_.end(), [](Object* o) { return o->removed_; }),
-        order_.end());
     for (uint32_t id : ids) {
       auto it = objects_.find(id);
       if (it == objects_.end()) continue;
+      order_[it->second->order_slot_] = nullptr;
+      ++order_holes_;
       // Out of the table before it is destroyed, so nothing its destructor does can find it.
       std::unique_ptr<Object> dead = std::move(it->second);
       objects_.erase(it);
@@ -256,7 +253,14 @@ size_t ObjectManager::flush_removed() {
       ++erased;
     }
   }
+  if (order_holes_ * 2 > order_.size()) compact_order();
   return erased;
+}
+
+void ObjectManager::compact_order() {
+  std::erase(order_, nullptr);
+  for (size_t i = 0; i < order_.size(); ++i) order_[i]->order_slot_ = i;
+  order_holes_ = 0;
 }
 
 }  // namespace kel

@@ -124,7 +124,15 @@ class ObjectManager {
   const ItemRegistry* item_registry_ = nullptr;
   ObjectHooks hooks_;
   std::unordered_map<uint32_t, std::unique_ptr<Object>> objects_;
-  std::vector<Object*> order_;               // every object not yet erased, in ascending id order
+  // Every object not yet erased, in ascending id order; erased ones leave a nullptr until
+  // the list is compacted (once the holes are half of it), so an erasure costs O(1).
+  std::vector<Object*> order_;
+  size_t order_holes_ = 0;
+  void append_to_order(Object* o) {
+    o->order_slot_ = order_.size();
+    order_.push_back(o);
+  }
+  void compact_order();
   std::map<std::string, uint32_t> players_;  // name -> id
   SpatialIndex index_;
   std::vector<uint32_t> pending_removal_;

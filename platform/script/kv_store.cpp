@@ -152,4 +152,21 @@ bool KvStore::remove(std::string_view key, std::string_view database) {
   return sqlite3_step(use.st) == SQLITE_DONE;
 }
 
+bool KvStore::begin() {
+  if (!impl_->open()) return false;
+  return sqlite3_exec(impl_->db.get(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool KvStore::commit() {
+  if (!impl_->db) return false;
+  if (sqlite3_exec(impl_->db.get(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  rollback();
+  return false;
+}
+
+void KvStore::rollback() {
+  if (impl_->db && !sqlite3_get_autocommit(impl_->db.get()))
+    sqlite3_exec(impl_->db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 }  // namespace kel

@@ -26,6 +26,13 @@ class KvStore {
   std::optional<std::string> get(std::string_view key, std::string_view database = {});
   bool remove(std::string_view key, std::string_view database = {});
 
+  // Writes between begin() and commit() go in one transaction: one sync for many records.
+  // begin() is false when the store cannot be opened or a transaction already runs; commit()
+  // is false when the store refused the writes (they are all undone then).
+  bool begin();
+  bool commit();
+  void rollback();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

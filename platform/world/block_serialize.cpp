@@ -2,7 +2,7 @@
 
 #include <bit>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 namespace kel {
 
@@ -32,6 +32,7 @@ class Writer {
     u16(static_cast<uint16_t>(s.size()));
     out_.append(s);
   }
+  void reserve(size_t n) { out_.reserve(n); }
   std::string take() { return std::move(out_); }
 
  private:
@@ -86,41 +87,50 @@ class Reader {
 }  // namespace
 
 std::string serialize_block(const MapBlock& block, const ItemRegistry& reg) {
+  const auto& nodes = block.nodes();
+  // Runs of equal nodes in one pass (nodes compared as one word each).
+  struct Run {
+    uint16_t len;
+    MapNode node;
+  };
+  std::vector<Run> runs;
+  runs.reserve(64);
+  static_assert(sizeof(MapNode) == sizeof(uint32_t));
+  const auto word = [&nodes](int i) { return std::bit_cast<uint32_t>(nodes[size_t(i)]); };
+  for (int i = 0; i < BLOCK_VOLUME;) {
+    const uint32_t v = word(i);
+    int j = i + 1;
+    while (j < BLOCK_VOLUME && word(j) == v) ++j;
+    runs.push_back({static_cast<uint16_t>(j - i), nodes[size_t(i)]});
+    i = j;
+  }
+
+  // Local name table in order of first appearance.
+  std::vector<uint16_t> local(reg.content_count(), 0xFFFF);
+  std::vector<content_t> names;
+  size_t name_bytes = 0;
+  for (const Run& r : runs) {
+    if (local[r.node.content] != 0xFFFF) continue;
+    local[r.node.content] = static_cast<uint16_t>(names.size());
+    names.push_back(r.node.content);
+    name_bytes += 2 + reg.content_name(r.node.content).size();
+  }
+
   Writer w;
+  w.reserve(1 + 1 + 8 + 2 + name_bytes + 2 + runs.size() * 6 + 20);
   w.u8(FORMAT_VERSION);
   w.u8(block.underground ? 1 : 0);
   w.f64(block.timestamp);
-
-  // Local name table in order of first appearance.
-  std::unordered_map<content_t, uint16_t> local;
-  std::vector<content_t> names;
-  for (const auto& n : block.nodes()) {
-    if (local.emplace(n.content, static_cast<uint16_t>(names.size())).second) {
-      names.push_back(n.content);
-    }
-  }
   w.u16(static_cast<uint16_t>(names.size()));
   for (const content_t c : names) w.str16(reg.content_name(c));
-
-  // Runs of equal nodes.
-  Writer runs;
-  uint16_t nruns = 0;
-  const auto& nodes = block.nodes();
-  for (int i = 0; i < BLOCK_VOLUME;) {
-    int j = i + 1;
-    while (j < BLOCK_VOLUME && nodes[j] == nodes[i]) ++j;
-    runs.u16(static_cast<uint16_t>(j - i));
-    runs.u16(local[nodes[i].content]);
-    runs.u8(nodes[i].param1);
-    runs.u8(nodes[i].param2);
-    ++nruns;
-    i = j;
+  w.u16(static_cast<uint16_t>(runs.size()));
+  for (const Run& r : runs) {
+    w.u16(r.len);
+    w.u16(local[r.node.content]);
+    w.u8(r.node.param1);
+    w.u8(r.node.param2);
   }
-  w.u16(nruns);
-  const std::string r = runs.take();
-  std::string out = w.take();
-  out += r;
-  Writer t;
+  Writer& t = w;  // the rest follows in the same text
 
   uint32_t nmeta = 0;
   for (const auto& [i, m] : block.metadata()) nmeta += m.empty() ? 0 : 1;
@@ -163,8 +173,7 @@ std::string serialize_block(const MapBlock& block, const ItemRegistry& reg) {
   t.u32(static_cast<uint32_t>(block.lbms_done().size()));
   for (const auto& l : block.lbms_done()) t.str(l);
 
-  out += t.take();
-  return out;
+  return w.take();
 }
 
 std::unique_ptr<MapBlock> deserialize_block(std::string_view blob, NodePos bp,

@@ -29,6 +29,18 @@ bool MapBlock::contains_any(const std::vector<content_t>& sorted_ids) const {
 Map::Map(const ItemRegistry& reg) : reg_(reg) {}
 Map::~Map() = default;
 
+const MapBlock* Map::lookup_block(NodePos bp) const {
+  LookupSlot& slot = lookup_[lookup_slot(bp)];
+  if (slot.epoch != lookup_epoch_ || !(slot.pos == bp)) {
+    const auto it = blocks_.find(bp);
+    slot = {bp, lookup_epoch_, it == blocks_.end() ? nullptr : it->second.get()};
+  }
+  cache_pos_ = bp;
+  cache_valid_ = true;
+  cache_block_ = slot.block;
+  return cache_block_;
+}
+
 MapBlock* Map::get_block(NodePos bp) { return cached_block(bp); }
 const MapBlock* Map::get_block(NodePos bp) const { return cached_block(bp); }
 
@@ -36,6 +48,7 @@ MapBlock* Map::insert_block(std::unique_ptr<MapBlock> b) {
   const NodePos bp = b->pos();
   b->modified_list_ = &modified_list_;
   if (b->modified_) modified_list_.push_back(bp);
+  if (!b->timers_.empty()) timer_blocks_.insert(bp);
   auto& slot = blocks_[bp];
   slot = std::move(b);
   invalidate_cache();
@@ -297,9 +310,18 @@ bool Map::set_node_raw(NodePos p, MapNode n, WriteMode /*mode: both modes do the
   }
   const NodePos bp = block_of(p);
   const int i = local_index(p);
-  MapBlock* b = emerge_block(bp);
+  MapBlock* b = cached_block(bp);
+  if (!b) b = emerge_block(bp);
   if (!b) return false;
   const MapNode old = b->node(i);
+  if (!reg_.features(old.content).write_hooks && !reg_.features(n.content).write_hooks) {
+    // No hooks on either side: the write alone.
+    b->set_node(i, n);
+    if (!b->meta_.empty()) b->meta_.erase(static_cast<uint16_t>(i));
+    if (!b->timers_.empty()) b->timers_.erase(static_cast<uint16_t>(i));
+    if (on_node_changed) on_node_changed(p, old, n);
+    return true;
+  }
   if (const ItemDef* d = reg_.node_def(old.content); d && d->on_destruct) {
     const auto fn = d->on_destruct;  // a copy: the hook may replace the definition
     fn(p);
@@ -307,8 +329,8 @@ bool Map::set_node_raw(NodePos p, MapNode n, WriteMode /*mode: both modes do the
     if (!b) return false;
   }
   b->set_node(i, n);
-  b->meta_.erase(static_cast<uint16_t>(i));
-  b->timers_.erase(static_cast<uint16_t>(i));
+  if (!b->meta_.empty()) b->meta_.erase(static_cast<uint16_t>(i));
+  if (!b->timers_.empty()) b->timers_.erase(static_cast<uint16_t>(i));
   protector_node_changed(p, old.content, n.content);
   if (on_node_changed) on_node_changed(p, old, n);
   if (const ItemDef* d = reg_.node_def(old.content); d && d->after_destruct) {
@@ -427,6 +449,7 @@ void Map::timer_set(NodePos p, double timeout, double elapsed) {
   if (!b) return;
   b->timers_[static_cast<uint16_t>(local_index(p))] = NodeTimer{timeout, elapsed};
   b->mark_modified();
+  timer_blocks_.insert(b->pos());
 }
 
 void Map::timer_stop(NodePos p) {
@@ -449,8 +472,14 @@ size_t Map::step_timers(double dt, const TimerCallback& cb) {
     double timeout;
   };
   std::vector<Due> due;
-  for (auto& [bp, b] : blocks_) {
-    if (b->timers_.empty()) continue;
+  for (auto it_bp = timer_blocks_.begin(); it_bp != timer_blocks_.end();) {
+    const NodePos bp = *it_bp;
+    MapBlock* b = get_block(bp);
+    if (!b || b->timers_.empty()) {
+      it_bp = timer_blocks_.erase(it_bp);
+      continue;
+    }
+    ++it_bp;
     // A running timer's progress is part of what a save keeps.
     if (dt > 0) b->mark_modified();
     const NodePos o = block_origin(bp);
@@ -477,6 +506,7 @@ size_t Map::step_timers(double dt, const TimerCallback& cb) {
       if (MapBlock* b = cached_block(block_of(d.pos))) {
         b->timers_[static_cast<uint16_t>(local_index(d.pos))] = NodeTimer{d.timeout, 0};
         b->mark_modified();
+        timer_blocks_.insert(b->pos());
       }
     }
   }

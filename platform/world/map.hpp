@@ -20,6 +20,7 @@
 // Orders (fixed, independent of hashing): area searches and metadata searches visit positions
 // in ascending (x, y, z) order, x first (the order of NodePos); find_node_near returns the
 // nearest match by Euclidean distance, ties in that same order; timers fire in that order too.
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +41,19 @@ class MapStore;
 class Map;
 
 enum class WriteMode { normal = 0, fast = 2 };
+
+// A node as the map gives it: the name is the registry's own text (it lives as long as the
+// registry), so a read copies nothing. Converts to Node where a caller keeps the node.
+struct NodeRead {
+  const std::string& name;
+  uint8_t param1 = 0;
+  uint8_t param2 = 0;
+  operator Node() const { return Node{name, param1, param2}; }
+  Node to_node() const { return *this; }
+  bool operator==(const Node& n) const {
+    return name == n.name && param1 == n.param1 && param2 == n.param2;
+  }
+};
 
 // The highest level of a leveled node (param2 & LEVELED_MASK); see Map::get_node_level.
 constexpr int LEVELED_MAX = 127;
@@ -186,17 +200,17 @@ class Map {
   }
   content_t get_content(NodePos p) const { return get_raw(p).content; }
   // Name "ignore" when not loaded.
-  Node get_node(NodePos p) const { return to_node(get_raw(p)); }
+  NodeRead get_node(NodePos p) const {
+    const MapNode n = get_raw(p);
+    return {reg_.content_name(n.content), n.param1, n.param2};
+  }
   std::optional<Node> get_node_or_nil(NodePos p) const;
   const std::string& node_name(NodePos p) const { return reg_.content_name(get_content(p)); }
   // The node definition at p (nullptr for unknown names and unloaded positions).
   const ItemDef* node_def_at(NodePos p) const { return reg_.node_def(get_content(p)); }
   Node to_node(MapNode n) const { return {reg_.content_name(n.content), n.param1, n.param2}; }
   // An empty name maps to "ignore", so writes of it are refused.
-  MapNode to_map_node(const Node& n) const {
-    if (n.name.empty()) return {CONTENT_IGNORE, n.param1, n.param2};
-    return {reg_.content_id_for_write(n.name), n.param1, n.param2};
-  }
+  MapNode to_map_node(const Node& n) const { return {id_for_write(n.name), n.param1, n.param2}; }
 
   // --- node writes -----------------------------------------------------------------------------
   bool set_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal);
@@ -309,18 +323,43 @@ class Map {
   void protector_meta_changed(NodePos p);
   void check_block_protectors(MapBlock& b);
 
-  const MapBlock* cached_block(NodePos bp) const {
+  // Block lookups: the last block, then a direct-mapped table of recent lookups (a read that
+  // lands in another block each time costs one slot, not a hash-map search), then the map.
+  // Every change of blocks_ calls invalidate_cache(), which empties both at once.
+  [[gnu::always_inline]] const MapBlock* cached_block(NodePos bp) const {
     if (bp == cache_pos_ && cache_valid_) return cache_block_;
-    const auto it = blocks_.find(bp);
-    cache_pos_ = bp;
-    cache_valid_ = true;
-    cache_block_ = it == blocks_.end() ? nullptr : it->second.get();
-    return cache_block_;
+    return lookup_block(bp);
   }
-  MapBlock* cached_block(NodePos bp) {
+  const MapBlock* lookup_block(NodePos bp) const;
+  [[gnu::always_inline]] MapBlock* cached_block(NodePos bp) {
     return const_cast<MapBlock*>(std::as_const(*this).cached_block(bp));
   }
-  void invalidate_cache() const { cache_valid_ = false; }
+  void invalidate_cache() const {
+    cache_valid_ = false;
+    ++lookup_epoch_;
+  }
+  static size_t lookup_slot(NodePos bp) {
+    const uint32_t h =
+        uint32_t(bp.x) * 73856093u ^ uint32_t(bp.y) * 19349663u ^ uint32_t(bp.z) * 83492791u;
+    return (h ^ (h >> 13)) & (kLookupSlots - 1);
+  }
+  // Names written repeatedly (a fill, an explosion) skip the registry's hash lookup.
+  content_t id_for_write(const std::string& name) const {
+    if (name.empty()) return CONTENT_IGNORE;
+    if (name_memo_epoch_ == reg_.write_ids_epoch() + 1) {
+      for (const NameMemo& m : name_memo_)
+        if (m.name == name) return m.id;
+    } else {
+      name_memo_ = {};
+      name_memo_epoch_ = reg_.write_ids_epoch() + 1;
+    }
+    const content_t id = reg_.content_id_for_write(name);
+    NameMemo& m = name_memo_[name_memo_next_];
+    name_memo_next_ = (name_memo_next_ + 1) % name_memo_.size();
+    m.name = name;
+    m.id = id;
+    return id;
+  }
   MapBlock* insert_block(std::unique_ptr<MapBlock> b);
   // The stored block, or nullptr when none is stored or it is damaged (reported once).
   std::unique_ptr<MapBlock> read_stored(NodePos bp);
@@ -336,10 +375,28 @@ class Map {
   // blocks saved or gone meanwhile).
   std::vector<NodePos> modified_list_;
   std::unordered_set<NodePos, NodePosHash> damaged_;
+  // Blocks that may hold running timers (a superset: the timer step drops the others), so a
+  // step costs what the timers cost, not what the loaded blocks do.
+  std::unordered_set<NodePos, NodePosHash> timer_blocks_;
   uint64_t blocks_removed_ = 0;
   mutable NodePos cache_pos_{};
   mutable const MapBlock* cache_block_ = nullptr;
   mutable bool cache_valid_ = false;
+  struct LookupSlot {
+    NodePos pos{};
+    uint64_t epoch = 0;  // valid while it equals lookup_epoch_
+    const MapBlock* block = nullptr;
+  };
+  static constexpr size_t kLookupSlots = 4096;
+  mutable std::vector<LookupSlot> lookup_ = std::vector<LookupSlot>(kLookupSlots);
+  mutable uint64_t lookup_epoch_ = 1;
+  struct NameMemo {
+    std::string name;
+    content_t id = CONTENT_IGNORE;
+  };
+  mutable std::array<NameMemo, 4> name_memo_{};
+  mutable size_t name_memo_next_ = 0;
+  mutable uint64_t name_memo_epoch_ = 0;  // the registry's epoch + 1 it was filled under
 
   Generator generator_;
   MapStore* store_ = nullptr;

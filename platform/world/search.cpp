@@ -1,5 +1,6 @@
 // Area and nearest-node searches of the map.
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 #include "platform/world/map.hpp"
@@ -17,39 +18,69 @@ Map::AreaResult Map::area_search(NodePos a, NodePos c, const std::vector<std::st
                                  bool under_air) const {
   const NodePos lo{std::min(a.x, c.x), std::min(a.y, c.y), std::min(a.z, c.z)};
   const NodePos hi{std::max(a.x, c.x), std::max(a.y, c.y), std::max(a.z, c.z)};
-  const int64_t volume = int64_t(hi.x - lo.x + 1) * (hi.y - lo.y + 1) * (hi.z - lo.z + 1);
+  const int64_t dx = int64_t(hi.x) - lo.x + 1, dy = int64_t(hi.y) - lo.y + 1,
+                dz = int64_t(hi.z) - lo.z + 1;
+  const int64_t volume = dx * dy * dz;
   if (volume > MAX_SEARCH_VOLUME) {
     throw std::invalid_argument("find_nodes_in_area(): area volume exceeds allowed value of " +
                                 std::to_string(MAX_SEARCH_VOLUME));
   }
   const std::vector<uint8_t> match = match_table(names);
   std::vector<int> per_id(match.size(), 0);
-  AreaResult r;
   const bool want_ignore = match[CONTENT_IGNORE] != 0;
-  for (int32_t x = lo.x; x <= hi.x; ++x) {
-    for (int32_t y = lo.y; y <= hi.y; ++y) {
-      for (int32_t z0 = lo.z; z0 <= hi.z;) {
-        // One block's run of z at a time.
-        const int32_t z1 = std::min(hi.z, (z0 | 15));
-        const MapBlock* b = get_block(block_of({x, y, z0}));
-        if (!b) {
-          if (want_ignore && !under_air) {
-            for (int32_t z = z0; z <= z1; ++z) r.positions.push_back({x, y, z});
-            per_id[CONTENT_IGNORE] += z1 - z0 + 1;
-          }
-        } else {
-          const int base = ((y & 15) << 4) | (x & 15);
-          for (int32_t z = z0; z <= z1; ++z) {
-            const content_t id = b->node(base | ((z & 15) << 8)).content;
-            if (!match[id]) continue;
-            if (under_air && get_content({x, y + 1, z}) != CONTENT_AIR) continue;
-            r.positions.push_back({x, y, z});
-            ++per_id[id];
+
+  // Pass 1 reads each block in its storage order (x innermost) and sets one bit per match in
+  // a bitmap laid out in the result order (x, then y, then z); pass 2 reads the bitmap out.
+  std::vector<uint64_t> found(size_t((volume + 63) / 64), 0);
+  const auto bit_of = [&](int32_t x, int32_t y, int32_t z) {
+    return uint64_t(((int64_t(x) - lo.x) * dy + (int64_t(y) - lo.y)) * dz + (int64_t(z) - lo.z));
+  };
+  const uint64_t x_stride = uint64_t(dy * dz);
+  const NodePos blo = block_of(lo), bhi = block_of(hi);
+  for (int32_t bz = blo.z; bz <= bhi.z; ++bz) {
+    for (int32_t by = blo.y; by <= bhi.y; ++by) {
+      for (int32_t bx = blo.x; bx <= bhi.x; ++bx) {
+        const NodePos o = block_origin({bx, by, bz});
+        const int32_t x0 = std::max(lo.x, o.x), x1 = std::min(hi.x, o.x + 15);
+        const int32_t y0 = std::max(lo.y, o.y), y1 = std::min(hi.y, o.y + 15);
+        const int32_t z0 = std::max(lo.z, o.z), z1 = std::min(hi.z, o.z + 15);
+        const MapBlock* b = get_block({bx, by, bz});
+        // An unloaded place is never under air.
+        if (!b && (!want_ignore || under_air)) continue;
+        const MapNode* nodes = b ? b->nodes().data() : nullptr;
+        for (int32_t z = z0; z <= z1; ++z) {
+          for (int32_t y = y0; y <= y1; ++y) {
+            uint64_t bit = bit_of(x0, y, z);
+            if (!nodes) {
+              for (int32_t x = x0; x <= x1; ++x, bit += x_stride)
+                found[bit >> 6] |= 1ull << (bit & 63);
+              per_id[CONTENT_IGNORE] += x1 - x0 + 1;
+              continue;
+            }
+            const MapNode* row = nodes + (((z & 15) << 8) | ((y & 15) << 4));
+            for (int32_t x = x0; x <= x1; ++x, bit += x_stride) {
+              const content_t id = row[x & 15].content;
+              const uint64_t m = match[id];
+              found[bit >> 6] |= m << (bit & 63);
+              if (!under_air) per_id[id] += int(m);
+            }
           }
         }
-        z0 = z1 + 1;
-        if (z1 == INT32_MAX) break;
       }
+    }
+  }
+
+  AreaResult r;
+  for (size_t w = 0; w < found.size(); ++w) {
+    for (uint64_t word = found[w]; word != 0; word &= word - 1) {
+      const int64_t bit = int64_t(w) * 64 + std::countr_zero(word);
+      const NodePos p{int32_t(lo.x + bit / (dy * dz)), int32_t(lo.y + (bit / dz) % dy),
+                      int32_t(lo.z + bit % dz)};
+      if (under_air) {
+        if (get_content({p.x, p.y + 1, p.z}) != CONTENT_AIR) continue;
+        ++per_id[get_content(p)];
+      }
+      r.positions.push_back(p);
     }
   }
   for (const auto& n : names) {

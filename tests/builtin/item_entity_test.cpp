@@ -216,6 +216,31 @@ TEST_F(ItemEntityTest, LandingItemMergesIntoARestingOne) {
   EXPECT_FALSE(item(rest).physical_state);
 }
 
+TEST_F(ItemEntityTest, LandingItemFindsRestingOnesThatWereMovedOrChanged) {
+  // A resting item that other code moved, and one whose item string other code rewrote,
+  // still take in a landing item of their kind; items of other kinds in reach do not.
+  api().register_craftitem(":test:stick", {});
+  Object* other_kind = resting({2, 1, 2}, "test:stick 5");
+  Object* moved = resting({-3, 1, -3}, "test:flint 10");
+  moved->set_pos({2.1, moved->get_pos().y, 2});
+  api().step(kStep);
+  const uint32_t first = drop({2.2, 2, 2}, "test:flint 5")->id();
+  settle(first);
+  EXPECT_TRUE(gone(first));
+  EXPECT_EQ(item(moved).itemstring, "test:flint 15");
+  EXPECT_EQ(item(other_kind).itemstring, "test:stick 5");
+
+  item(other_kind).itemstring = "test:flint 1";
+  api().step(kStep);
+  item(moved).itemstring = "test:stick 15";
+  api().step(kStep);
+  const uint32_t second = drop({2, 2, 2}, "test:flint 4")->id();
+  settle(second);
+  EXPECT_TRUE(gone(second));
+  EXPECT_EQ(item(other_kind).itemstring, "test:flint 5");
+  EXPECT_EQ(item(moved).itemstring, "test:stick 15");
+}
+
 TEST_F(ItemEntityTest, OverflowFillsTheFirstAndGoesOnWithTheRest) {
   // Two resting items out of each other's reach, both in reach of the landing one.
   Object* first = resting({-0.5, 1, 0}, "test:flint 70");

@@ -1,12 +1,13 @@
+#include "platform/objects/object_manager.hpp"
+
 #include <gtest/gtest.h>
 
-#include "platform/objects/object_manager.hpp"
 #include "tests/platform/objects/test_entities.hpp"
 
 namespace kel {
 namespace {
-using test::ProbeEntity;
 using test::probe;
+using test::ProbeEntity;
 using test::register_probe;
 
 TEST(ObjectManager, SpawnRunsActivateBeforeReturnAndIsFoundInsideIt) {
@@ -30,6 +31,35 @@ TEST(ObjectManager, SpawnRunsActivateBeforeReturnAndIsFoundInsideIt) {
   EXPECT_EQ(o->entity_name(), "test:probe");
   EXPECT_EQ(o->entity()->type_name(), "test:probe");
   EXPECT_FALSE(o->is_player());
+}
+
+TEST(ObjectManager, ManyRemovalsKeepTheIdOrderAndEveryOtherObject) {
+  // Removals in waves, with spawns between: the list stays complete and in id order through
+  // every compaction.
+  ObjectManager om;
+  register_probe(om, [](ProbeEntity&) {});
+  std::vector<uint32_t> alive;
+  for (int i = 0; i < 300; ++i) alive.push_back(om.spawn_entity("test:probe", {0, 0, 0})->id());
+  for (int wave = 0; wave < 4; ++wave) {
+    std::vector<uint32_t> kept;
+    for (size_t i = 0; i < alive.size(); ++i) {
+      if ((i + wave) % 3 == 0) {
+        om.get(alive[i])->remove();
+      } else {
+        kept.push_back(alive[i]);
+      }
+    }
+    om.flush_removed();
+    for (int i = 0; i < 50; ++i) kept.push_back(om.spawn_entity("test:probe", {1, 0, 0})->id());
+    alive = kept;
+    std::vector<uint32_t> listed;
+    for (const Object* o : om.all()) listed.push_back(o->id());
+    ASSERT_EQ(listed, alive) << wave;
+    ASSERT_EQ(om.size(), alive.size());
+    om.step(0.1);
+  }
+  om.clear_objects();
+  EXPECT_TRUE(om.all().empty());
 }
 
 TEST(ObjectManager, UnknownTypeGivesNothing) {

@@ -1,0 +1,299 @@
+// The map's fast paths give what the plain forms give: block blobs byte for byte as the
+// format describes them, area searches against a node-by-node walk, block lookups across
+// loads and unloads, name reads that stay valid, name memos that follow aliases, and timers
+// of blocks brought in from the store.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/world/block_serialize.hpp"
+#include "platform/world/map.hpp"
+#include "platform/world/map_store.hpp"
+
+namespace kel {
+namespace {
+
+ItemDef node_def(const std::string& name, Groups groups = {}) {
+  ItemDef d;
+  d.name = name;
+  d.groups = std::move(groups);
+  return d;
+}
+
+struct FastPaths : ::testing::Test {
+  ItemRegistry reg;
+  std::unique_ptr<Map> map;
+  void SetUp() override {
+    reg.register_node(node_def("default:stone", {{"cracky", 3}}));
+    reg.register_node(node_def("default:dirt", {{"crumbly", 3}}));
+    reg.register_node(node_def("default:dirt_with_snow_and_grass", {{"crumbly", 1}}));
+    map = std::make_unique<Map>(reg);
+  }
+};
+
+// The block format written out field by field, as the format comment gives it.
+struct Bytes {
+  std::string out;
+  void u8(uint8_t v) { out.push_back(char(v)); }
+  void u16(uint16_t v) {
+    u8(uint8_t(v));
+    u8(uint8_t(v >> 8));
+  }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) u8(uint8_t(v >> (8 * i)));
+  }
+  void f64(double d) {
+    const auto v = std::bit_cast<uint64_t>(d);
+    for (int i = 0; i < 8; ++i) u8(uint8_t(v >> (8 * i)));
+  }
+  void str(const std::string& s) {
+    u32(uint32_t(s.size()));
+    out += s;
+  }
+};
+
+std::string reference_blob(const MapBlock& b, const ItemRegistry& reg) {
+  Bytes w;
+  w.u8(1);
+  w.u8(b.underground ? 1 : 0);
+  w.f64(b.timestamp);
+  std::vector<content_t> names;
+  for (const MapNode& n : b.nodes())
+    if (std::find(names.begin(), names.end(), n.content) == names.end()) names.push_back(n.content);
+  w.u16(uint16_t(names.size()));
+  for (const content_t c : names) {
+    w.u16(uint16_t(reg.content_name(c).size()));
+    w.out += reg.content_name(c);
+  }
+  Bytes runs;
+  uint16_t count = 0;
+  for (int i = 0; i < BLOCK_VOLUME;) {
+    int j = i;
+    while (j < BLOCK_VOLUME && b.node(j) == b.node(i)) ++j;
+    runs.u16(uint16_t(j - i));
+    runs.u16(uint16_t(std::find(names.begin(), names.end(), b.node(i).content) - names.begin()));
+    runs.u8(b.node(i).param1);
+    runs.u8(b.node(i).param2);
+    ++count;
+    i = j;
+  }
+  w.u16(count);
+  w.out += runs.out;
+  w.u32(uint32_t(b.metadata().size()));
+  for (const auto& [i, m] : b.metadata()) {
+    w.u16(i);
+    w.u32(uint32_t(m.fields().size()));
+    for (const auto& [k, v] : m.fields()) {
+      w.str(k);
+      w.str(v);
+    }
+    const auto lists = m.inventory().list_names();
+    w.u32(uint32_t(lists.size()));
+    for (const auto& name : lists) {
+      w.str(name);
+      w.u32(uint32_t(m.inventory().get_width(name)));
+      const auto stacks = m.inventory().get_list(name);
+      w.u32(uint32_t(stacks.size()));
+      for (const auto& s : stacks) w.str(s.to_string());
+    }
+  }
+  w.u32(uint32_t(b.timers().size()));
+  for (const auto& [i, t] : b.timers()) {
+    w.u16(i);
+    w.f64(t.timeout);
+    w.f64(t.elapsed);
+  }
+  w.u32(uint32_t(b.static_objects().size()));
+  for (const auto& o : b.static_objects()) {
+    w.str(o.name);
+    w.str(o.staticdata);
+    w.f64(o.pos.x);
+    w.f64(o.pos.y);
+    w.f64(o.pos.z);
+  }
+  w.u32(uint32_t(b.lbms_done().size()));
+  for (const auto& l : b.lbms_done()) w.str(l);
+  return w.out;
+}
+
+TEST_F(FastPaths, BlockBlobsAreTheDescribedFormat) {
+  std::mt19937 gen(3);
+  const content_t ids[] = {CONTENT_AIR, reg.get_content_id("default:stone"),
+                           reg.get_content_id("default:dirt"), reg.get_content_id("gone:node"),
+                           reg.get_content_id("default:dirt_with_snow_and_grass")};
+  struct Case {
+    const char* what;
+    std::function<void(MapBlock&)> fill;
+  };
+  const std::vector<Case> cases = {
+      {"air", [](MapBlock&) {}},
+      {"uniform with params",
+       [&](MapBlock& b) {
+         b.fill(MapNode{ids[1], 3, 200});
+       }},
+      {"a node of each kind at random",
+       [&](MapBlock& b) {
+         for (auto& n : b.nodes())
+           n = MapNode{ids[gen() % 5], uint8_t(gen() % 3), uint8_t(gen() % 2)};
+       }},
+      {"every node its own run",
+       [&](MapBlock& b) {
+         for (int i = 0; i < BLOCK_VOLUME; ++i) b.nodes()[i] = MapNode{ids[i % 2], 0, uint8_t(i)};
+       }},
+      {"metadata, timers, objects and modifiers",
+       [&](MapBlock& b) {
+         b.fill(MapNode{ids[2], 0, 0});
+         b.nodes()[4095] = MapNode{ids[4], 1, 1};
+         b.underground = true;
+         b.timestamp = 42.5;
+         NodeMetadata m(&reg);
+         m.set_string("owner", "sam");
+         m.inventory().set_size("main", 2);
+         m.inventory().set_stack("main", 1, ItemStack("default:dirt", 3));
+         b.metadata().insert_or_assign(uint16_t(7), std::move(m));
+         b.timers()[uint16_t(9)] = NodeTimer{5, 1.25};
+         b.static_objects().push_back({"__builtin:item", "x", {1.5, 2, 3}});
+         b.lbms_done().insert("mod:lbm");
+       }},
+  };
+  for (const Case& c : cases) {
+    MapBlock b({1, -2, 3});
+    c.fill(b);
+    const std::string blob = serialize_block(b, reg);
+    EXPECT_EQ(blob, reference_blob(b, reg)) << c.what;
+    const auto back = deserialize_block(blob, {1, -2, 3}, reg);
+    EXPECT_EQ(back->nodes(), b.nodes()) << c.what;
+  }
+}
+
+TEST_F(FastPaths, AreaSearchMatchesANodeByNodeWalk) {
+  // 3 x 3 x 3 blocks of random nodes, the middle one of the top layer not loaded.
+  std::mt19937 gen(11);
+  const content_t ids[] = {CONTENT_AIR, CONTENT_AIR, reg.get_content_id("default:stone"),
+                           reg.get_content_id("default:dirt"),
+                           reg.get_content_id("default:dirt_with_snow_and_grass")};
+  map->set_generator([&](MapBlock& b) {
+    for (auto& n : b.nodes()) n = MapNode{ids[gen() % 5], 0, 0};
+  });
+  map->emerge_area({-16, -16, -16}, {31, 31, 31});
+  map->drop_block({0, 1, 0});
+  struct Case {
+    NodePos a, b;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {{-16, -16, -16}, {31, 31, 31}, {"default:stone"}},
+      {{20, 7, -3}, {-5, -9, 30}, {"group:crumbly", "air"}},
+      {{0, 10, 0}, {15, 25, 3}, {"ignore", "default:dirt"}},
+      {{3, 3, 3}, {3, 3, 3}, {"air", "default:stone", "default:dirt"}},
+      {{-16, 15, -16}, {31, 16, 31}, {"group:cracky", "ignore"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool under_air : {false, true}) {
+      const Map::AreaResult r = under_air ? map->find_nodes_in_area_under_air(c.a, c.b, c.names)
+                                          : map->find_nodes_in_area(c.a, c.b, c.names);
+      std::vector<content_t> wanted = reg.content_ids_for(c.names);
+      std::vector<NodePos> expect;
+      std::map<std::string, int> counts;
+      for (const auto& n : c.names)
+        if (n.rfind("group:", 0) != 0) counts[n] = 0;
+      const NodePos lo{std::min(c.a.x, c.b.x), std::min(c.a.y, c.b.y), std::min(c.a.z, c.b.z)};
+      const NodePos hi{std::max(c.a.x, c.b.x), std::max(c.a.y, c.b.y), std::max(c.a.z, c.b.z)};
+      for (int32_t x = lo.x; x <= hi.x; ++x)
+        for (int32_t y = lo.y; y <= hi.y; ++y)
+          for (int32_t z = lo.z; z <= hi.z; ++z) {
+            const content_t id = map->get_content({x, y, z});
+            if (std::find(wanted.begin(), wanted.end(), id) == wanted.end()) continue;
+            if (under_air &&
+                (id == CONTENT_IGNORE || map->get_content({x, y + 1, z}) != CONTENT_AIR))
+              continue;
+            expect.push_back({x, y, z});
+            ++counts[reg.content_name(id)];
+          }
+      EXPECT_EQ(r.positions, expect) << under_air;
+      EXPECT_EQ(r.counts, counts) << under_air;
+    }
+  }
+}
+
+TEST_F(FastPaths, BlockLookupsFollowLoadsAndUnloads) {
+  // Reads of many blocks fill the lookup table; every change of the loaded set shows at once.
+  const Node stone{"default:stone"};
+  for (int x = 0; x < 40; ++x) map->set_node({x * 16, 0, 0}, stone);
+  for (int x = 0; x < 40; ++x) ASSERT_EQ(map->get_node({x * 16, 0, 0}).name, "default:stone");
+  map->drop_block({3, 0, 0});
+  map->unload_block({5, 0, 0}, false);
+  map->delete_block({7, 0, 0});
+  EXPECT_EQ(map->get_node({48, 0, 0}).name, "ignore");
+  EXPECT_EQ(map->get_node({80, 0, 0}).name, "ignore");
+  EXPECT_EQ(map->get_node({112, 0, 0}).name, "ignore");
+  EXPECT_EQ(map->get_node({64, 0, 0}).name, "default:stone");
+  map->emerge_block({3, 0, 0});
+  EXPECT_EQ(map->get_node({48, 0, 0}).name, "air");
+  map->clear();
+  EXPECT_EQ(map->get_node({64, 0, 0}).name, "ignore");
+  map->add_block(std::make_unique<MapBlock>(NodePos{4, 0, 0}));
+  EXPECT_EQ(map->get_node({64, 0, 0}).name, "air");
+}
+
+TEST_F(FastPaths, ReadNamesStayValidAndWritesFollowAliases) {
+  map->set_node({0, 0, 0}, {"default:dirt_with_snow_and_grass"});
+  const auto read = map->get_node({0, 0, 0});
+  // Many new names later, the name read before still reads the same.
+  for (int i = 0; i < 500; ++i) map->set_node({1, 0, 0}, {"new:node_" + std::to_string(i)});
+  EXPECT_EQ(read.name, "default:dirt_with_snow_and_grass");
+  const Node kept = map->get_node({1, 0, 0});
+  EXPECT_EQ(kept, (Node{"new:node_499", 0, 0}));
+
+  // A name written before an alias exists, then after.
+  map->set_node({2, 0, 0}, {"old:stone"});
+  EXPECT_EQ(map->get_node({2, 0, 0}).name, "old:stone");
+  reg.register_alias("old:stone", "default:stone");
+  map->set_node({2, 0, 0}, {"old:stone"});
+  EXPECT_EQ(map->get_node({2, 0, 0}).name, "default:stone");
+  // And a registration that takes a name over from an alias.
+  reg.register_alias("later:node", "default:dirt");
+  map->set_node({3, 0, 0}, {"later:node"});
+  EXPECT_EQ(map->get_node({3, 0, 0}).name, "default:dirt");
+  reg.register_node(node_def("later:node"));
+  map->set_node({3, 0, 0}, {"later:node"});
+  EXPECT_EQ(map->get_node({3, 0, 0}).name, "later:node");
+}
+
+TEST_F(FastPaths, TimersOfBlocksFromTheStoreRun) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kel_fast_paths_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  {
+    MapStore store(dir);
+    map->set_store(&store);
+    map->set_node({1, 1, 1}, {"default:stone"});
+    map->timer({1, 1, 1}).start(2);
+    map->timer({40, 1, 1}).start(1);
+    map->step_timers(0.5);
+    map->save_modified();
+    map->clear();
+    EXPECT_EQ(map->step_timers(5), 0u);  // nothing loaded, nothing runs
+    ASSERT_TRUE(map->load_block({0, 0, 0}));
+    ASSERT_NE(map->emerge_block({2, 0, 0}), nullptr);
+    std::vector<NodePos> fired;
+    EXPECT_EQ(map->step_timers(1.5,
+                               [&](NodePos p, double) {
+                                 fired.push_back(p);
+                                 return false;
+                               }),
+              2u);
+    EXPECT_EQ(fired, (std::vector<NodePos>{{1, 1, 1}, {40, 1, 1}}));
+    EXPECT_EQ(map->step_timers(10), 0u);
+    map->set_store(nullptr);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kel
