@@ -319,6 +319,7 @@ bool Map::set_node_raw(NodePos p, MapNode n, WriteMode /*mode: both modes do the
     b->set_node(i, n);
     if (!b->meta_.empty()) b->meta_.erase(static_cast<uint16_t>(i));
     if (!b->timers_.empty()) b->timers_.erase(static_cast<uint16_t>(i));
+    protector_node_changed(p, old.content, n.content);
     if (on_node_changed) on_node_changed(p, old, n);
     return true;
   }
