@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "platform/core/sqlite_util.hpp"
 #include "platform/core/text.hpp"
@@ -34,13 +36,8 @@ constexpr const char* kColumns =
 
 // The index narrows by one range only, after equal leading columns. A small cube is read one
 // x slice at a time (x equal, y a range), which scans far fewer entries than one query over
-// the x range; a wide cube is one query, as every slice may fetch up to `limit` rows.
+// the x range; a wide cube is one query (its slices would scan nearly as much, a seek each).
 constexpr int64_t kMaxSliceQueries = 9;
-
-struct Row {
-  int64_t id = 0;
-  RollbackAction action;
-};
 
 bool bind_text(sqlite3_stmt* st, int index, std::string_view text) {
   if (text.size() > size_t(std::numeric_limits<int>::max())) return false;
@@ -92,16 +89,6 @@ std::optional<std::vector<RollbackAction>> read_all(sqlite3_stmt* st) {
   }
 }
 
-// Appends every row of a bound statement selected with kColumns and id; false on failure.
-bool append_rows(sqlite3_stmt* st, std::vector<Row>& out) {
-  while (true) {
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW) return false;
-    out.push_back({sqlite3_column_int64(st, 11), read_action(st)});
-  }
-}
-
 // now - seconds without overflow.
 int64_t since(int64_t now, int64_t seconds) {
   int64_t out = 0;
@@ -121,7 +108,7 @@ struct RollbackJournal::Impl {
   size_t batch = kDefaultBatch;
   std::vector<RollbackAction> pending;
   DbPtr db;  // declared before the statements, so they are finalized first
-  StmtPtr begin, commit, rollback, insert, by_pos, by_slice, by_actor;
+  StmtPtr begin, commit, rollback, insert, by_pos, by_slice, by_actor, by_id;
 
   StmtPtr prepare(sqlite3* handle, const std::string& sql) {
     sqlite3_stmt* st = nullptr;
@@ -144,20 +131,18 @@ struct RollbackJournal::Impl {
     StmtPtr ins =
         prepare(handle.get(), "INSERT INTO action (" + cols +
                                   ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+    // Position queries read only the index (time and id); the rows kept are read by id.
     StmtPtr pos = prepare(handle.get(),
-                          "SELECT " + cols +
-                              ", id FROM action WHERE x BETWEEN ?1 AND ?2 AND y BETWEEN ?3 AND ?4"
-                              " AND z BETWEEN ?5 AND ?6 AND time >= ?7"
-                              " ORDER BY time DESC, id DESC LIMIT ?8");
-    StmtPtr slice =
-        prepare(handle.get(), "SELECT " + cols +
-                                  ", id FROM action WHERE x = ?1 AND y BETWEEN ?2 AND ?3"
-                                  " AND z BETWEEN ?4 AND ?5 AND time >= ?6"
-                                  " ORDER BY time DESC, id DESC LIMIT ?7");
+                          "SELECT time, id FROM action WHERE x BETWEEN ?1 AND ?2"
+                          " AND y BETWEEN ?3 AND ?4 AND z BETWEEN ?5 AND ?6 AND time >= ?7");
+    StmtPtr slice = prepare(handle.get(),
+                            "SELECT time, id FROM action WHERE x = ?1 AND y BETWEEN ?2 AND ?3"
+                            " AND z BETWEEN ?4 AND ?5 AND time >= ?6");
+    StmtPtr one = prepare(handle.get(), "SELECT " + cols + ", id FROM action WHERE id = ?1");
     StmtPtr act = prepare(handle.get(), "SELECT " + cols +
                                             " FROM action WHERE actor = ?1 AND time >= ?2"
                                             " ORDER BY time DESC, id DESC");
-    if (!b || !c || !r || !ins || !pos || !slice || !act) return false;
+    if (!b || !c || !r || !ins || !pos || !slice || !act || !one) return false;
     begin = std::move(b);
     commit = std::move(c);
     rollback = std::move(r);
@@ -165,6 +150,7 @@ struct RollbackJournal::Impl {
     by_pos = std::move(pos);
     by_slice = std::move(slice);
     by_actor = std::move(act);
+    by_id = std::move(one);
     db = std::move(handle);
     return true;
   }
@@ -243,16 +229,23 @@ std::optional<std::vector<RollbackAction>> RollbackJournal::node_actions(NodePos
   // Coordinates are 32-bit, so a range beyond that is the whole axis.
   const int64_t r = std::min<int64_t>(range, int64_t(1) << 33);
   const int64_t from = since(now, seconds);
-  const int64_t lim =
-      limit > size_t(std::numeric_limits<int64_t>::max()) ? -1 : static_cast<int64_t>(limit);
-  std::vector<Row> rows;
+  // (time, id) of every match, from the index alone.
+  std::vector<std::pair<int64_t, int64_t>> keys;
+  const auto collect = [&keys](sqlite3_stmt* st) {
+    while (true) {
+      const int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) return true;
+      if (rc != SQLITE_ROW) return false;
+      keys.emplace_back(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
+    }
+  };
   if (2 * r + 1 <= kMaxSliceQueries) {
     for (int64_t x = pos.x - r; x <= pos.x + r; ++x) {
       const StmtUse use{impl_->by_slice.get()};
       sqlite3_stmt* st = use.st;
       if (!bind_int(st, 1, x) || !bind_int(st, 2, pos.y - r) || !bind_int(st, 3, pos.y + r) ||
           !bind_int(st, 4, pos.z - r) || !bind_int(st, 5, pos.z + r) || !bind_int(st, 6, from) ||
-          !bind_int(st, 7, lim) || !append_rows(st, rows))
+          !collect(st))
         return std::nullopt;
     }
   } else {
@@ -260,17 +253,21 @@ std::optional<std::vector<RollbackAction>> RollbackJournal::node_actions(NodePos
     sqlite3_stmt* st = use.st;
     if (!bind_int(st, 1, pos.x - r) || !bind_int(st, 2, pos.x + r) || !bind_int(st, 3, pos.y - r) ||
         !bind_int(st, 4, pos.y + r) || !bind_int(st, 5, pos.z - r) || !bind_int(st, 6, pos.z + r) ||
-        !bind_int(st, 7, from) || !bind_int(st, 8, lim) || !append_rows(st, rows))
+        !bind_int(st, 7, from) || !collect(st))
       return std::nullopt;
   }
-  // Newest first across every slice, the newest `limit` kept, then oldest first.
-  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-    return a.action.time != b.action.time ? a.action.time > b.action.time : a.id > b.id;
-  });
-  if (rows.size() > limit) rows.resize(limit);
+  // The newest `limit` (equal times: the later recorded first), then read oldest first.
+  const size_t keep = std::min(limit, keys.size());
+  std::partial_sort(keys.begin(), keys.begin() + std::ptrdiff_t(keep), keys.end(),
+                    std::greater<>());
+  keys.resize(keep);
   std::vector<RollbackAction> out;
-  out.reserve(rows.size());
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) out.push_back(std::move(it->action));
+  out.reserve(keep);
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+    const StmtUse use{impl_->by_id.get()};
+    if (!bind_int(use.st, 1, it->second) || sqlite3_step(use.st) != SQLITE_ROW) return std::nullopt;
+    out.push_back(read_action(use.st));
+  }
   return out;
 }
 

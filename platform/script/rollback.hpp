@@ -41,7 +41,9 @@ using RollbackSetNode = std::function<bool(NodePos, const RollbackNode&)>;
 
 class RollbackJournal {
  public:
-  static constexpr size_t kDefaultBatch = 256;
+  // Each batch is one synced transaction; the world save writes what is pending too, so a
+  // crash loses no more of the journal than of the map.
+  static constexpr size_t kDefaultBatch = 4096;
 
   // The file is opened (and created) on first need, so a world without changes gets none.
   // Records are kept in memory and written in one transaction per `batch` records, at
