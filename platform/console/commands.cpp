@@ -9,6 +9,7 @@ void register_driver_commands(CommandTable& table) {
   register_action_commands(table);
   register_map_commands(table);
   register_craft_commands(table);
+  register_form_commands(table);
 }
 
 }  // namespace kel::console

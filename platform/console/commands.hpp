@@ -22,6 +22,9 @@ void register_map_commands(CommandTable& table);
 // .craft
 void register_craft_commands(CommandTable& table);
 
+// .submit, .form, .sneak, .move
+void register_form_commands(CommandTable& table);
+
 // Every topic above.
 void register_driver_commands(CommandTable& table);
 
