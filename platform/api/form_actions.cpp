@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/api/crafting.hpp"
 #include "platform/core/text.hpp"
 
 namespace kel {
@@ -411,6 +412,10 @@ InventoryActionResult client_inventory_move(EngineApi& api, const std::string& n
     ActorScope actor(api, "player:" + name);
     mover.notify(src, dst, result.moved);
     if (swap && !src.same_inventory(dst)) mover.notify(dst, src, dst_stack);
+    const auto is_grid = [](const Side& s) {
+      return s.kind == Side::Kind::player && s.list == "craft";
+    };
+    if (is_grid(src) || is_grid(dst)) update_craft_preview(api, name);
     return result;
   } catch (const Refusal& r) {
     return refuse(r.why);

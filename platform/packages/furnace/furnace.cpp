@@ -196,9 +196,12 @@ bool furnace_timer(EngineApi& api, const Style& style, NodePos pos, double elaps
 
   const bool burning = fuel_time < fuel_totaltime - kEps;
   if (!burning) fuel_time = fuel_totaltime = 0;
-  const int item_percent =
-      fits && cooked.time > 0 ? int(std::floor(src_time / cooked.time * 100)) : 0;
-  const int fuel_percent = burning ? 100 - int(std::floor(fuel_time / fuel_totaltime * 100)) : 0;
+  // Shown percentages, with the float noise of summed steps taken off (4.4 s of 40 is 11%).
+  const auto percent = [](double part, double whole) {
+    return int(std::floor(part / whole * 100 + 1e-6));
+  };
+  const int item_percent = fits && cooked.time > 0 ? percent(src_time, cooked.time) : 0;
+  const int fuel_percent = burning ? 100 - percent(fuel_time, fuel_totaltime) : 0;
 
   const Inventory& inv = meta.inventory();
   const std::string item_state = fits                  ? std::to_string(item_percent) + "%"
