@@ -57,13 +57,9 @@ TEST_F(Recipes, RegisteredKindsAndNames) {
                                              {CraftType::toolrepair, 1},
                                              {CraftType::cooking, 9},
                                              {CraftType::fuel, 41}}));
-  // Every item a recipe names exists, and every group has a member. The containers come
-  // with the node catalogue's chests, bookshelf and signs.
-  const std::set<std::string> containers = {"default:chest", "default:chest_locked",
-                                            "default:bookshelf", "default:sign_wall_wood",
-                                            "default:sign_wall_steel"};
+  // Every item a recipe names exists, and every group has a member.
   for (const std::string& name : names) {
-    if (name.empty() || (containers.count(name) && !api().items.is_known(name))) continue;
+    if (name.empty()) continue;
     SCOPED_TRACE(name);
     if (name.rfind("group:", 0) == 0) {
       const std::string group = name.substr(6);
