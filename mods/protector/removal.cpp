@@ -34,6 +34,14 @@ void load_removal(kel::EngineApi& api) {
     return kel::CmdResult::none();
   };
   builtin::game::register_chatcommand(api, "delprot", std::move(def));
+
+  kel::AbmDef abm;
+  abm.nodenames = {"protector:protect", "protector:protect2"};
+  abm.interval = 8;
+  abm.chance = 1;
+  abm.catch_up = false;
+  abm.action = [&api](kel::NodePos pos, const kel::Node&) { remove_listed_protector(api, pos); };
+  api.register_abm(std::move(abm));
 }
 
 }  // namespace mods::protector

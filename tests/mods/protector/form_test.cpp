@@ -1,4 +1,5 @@
 // The member form: its text, its submissions and who may send them; the removal command.
+#include <algorithm>
 #include "mods/default/table.hpp"
 #include "tests/mods/protector/protector_world.hpp"
 
@@ -123,9 +124,16 @@ TEST_F(Removal, TheCommandKeepsTheListAndTheActionClearsListedOwners) {
   place_protector("bob", {0, 0, 20});
   api().map.meta({0, 0, 20}).set_string("owner", "Bob");
   w.reply("ann", "/delprot bob ann");
-  for (const NodePos p :
-       {NodePos{0, 0, 0}, NodePos{20, 0, 0}, NodePos{40, 0, 0}, NodePos{0, 0, 20}})
-    mods::protector::remove_listed_protector(api(), p);
+  // The removal is the periodic action on both protector kinds: every 8 s, every node.
+  const auto& abms = api().node_actions.abms();
+  const auto rule = std::find_if(abms.begin(), abms.end(), [](const AbmDef& d) {
+    return d.nodenames == std::vector<std::string>{"protector:protect", "protector:protect2"};
+  });
+  ASSERT_NE(rule, abms.end());
+  EXPECT_EQ(rule->interval, 8);
+  EXPECT_EQ(rule->chance, 1);
+  EXPECT_EQ(rule->catch_up, false);
+  api().run_abm_once(size_t(rule - abms.begin()), {-10, -10, -10}, {50, 10, 30});
   EXPECT_EQ(api().map.get_node({0, 0, 0}).name, "air");
   EXPECT_EQ(api().map.get_node({20, 0, 0}).name, "air");
   EXPECT_EQ(api().map.get_node({40, 0, 0}).name, "protector:protect");
