@@ -260,7 +260,8 @@ void load_events(EngineApi& api) {
       if (api.items.get_node_def(row.name))
         api.items.override_item(row.name, [](kel::ItemDef& d) { d.node.damage_per_second = 0; });
   } else {
-    api.print("[armor] Fire Nodes disabled");
+    // To the log, not the print: every game start would say it.
+    api.debug({"[armor] Fire Nodes disabled"});
   }
 
   kel::ChatCommandDef kill;
