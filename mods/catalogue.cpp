@@ -1,5 +1,9 @@
 #include "mods/catalogue.hpp"
 
+#include "mods/armor/armor/init.hpp"
+#include "mods/armor/armor_stand/init.hpp"
+#include "mods/armor/hazmat_suit/init.hpp"
+#include "mods/armor/metal_armor/init.hpp"
 #include "mods/beds/init.hpp"
 #include "mods/bones/init.hpp"
 #include "mods/bucket/init.hpp"
@@ -10,6 +14,7 @@
 #include "mods/protector/init.hpp"
 #include "mods/testnodes/init.hpp"
 #include "mods/vessels/init.hpp"
+#include "platform/packages/armor_core/armor_core.hpp"
 #include "platform/packages/dye/dye.hpp"
 
 namespace mods {
@@ -27,6 +32,11 @@ void register_catalogue(kel::Mods& catalogue) {
   catalogue.add(mods::vessels::mod_def());
   catalogue.add(mods::potions::mod_def());
   catalogue.add(mods::bones::mod_def());
+  catalogue.add(mods::armor::mod_def());
+  catalogue.add(kel::packages::armor_core::shields_mod_def());
+  catalogue.add(mods::armor_stand::mod_def());
+  catalogue.add(mods::hazmat_suit::mod_def());
+  catalogue.add(mods::metal_armor::mod_def());
 }
 
 }  // namespace mods

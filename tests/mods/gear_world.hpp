@@ -30,6 +30,12 @@ class GearWorld : public BaseWorld {
   void clear_chat(const std::string& name) { w.received(name).clear(); }
   bool use(const std::string& name = "p1") { return client_use(api(), name, PointedThing{}).ok; }
 
+  size_t count_log(LogLevel level, std::string_view text) {
+    size_t n = 0;
+    for (const auto& l : w.logs())
+      if (l.level == level && l.text == text) ++n;
+    return n;
+  }
   void grant(const std::string& name, const std::string& priv) {
     PrivSet all = api().get_player_privs(name);
     all.insert(priv);
