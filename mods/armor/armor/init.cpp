@@ -29,6 +29,7 @@ void load(kel::EngineApi& api) {
 
   load_summation(api);
   load_form(api);
+  if (t.route == InventoryRoute::inventory_screen) load_page(api);
   load_events(api);
   kel::packages::armor_core::register_standard_sets(api, c.ARMOR_MATERIALS);
   load_admin(api);

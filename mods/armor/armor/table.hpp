@@ -83,5 +83,6 @@ void load_summation(kel::EngineApi& api);  // the functions of the table
 void load_form(kel::EngineApi& api);       // form, page and submission callback
 void load_events(kel::EngineApi& api);     // join, damage, step, death, "kill"
 void load_admin(kel::EngineApi& api);      // the admin set
+void load_page(kel::EngineApi& api);       // the inventory screen's armour page and button
 
 }  // namespace mods::armor
