@@ -135,6 +135,15 @@ void load_craft_page(kel::EngineApi& api) {
   ui_full.give_to_singleplayer = false;
   builtin::game::register_privilege(api, "ui_full", ui_full);
 
+  // The trash slot, shared by all: whatever is put in is gone at once.
+  kel::DetachedCallbacks trash;
+  trash.on_put = [&api](kel::Inventory& inv, std::string list, int index, kel::ItemStack,
+                        kel::Object* who) {
+    inv.set_stack(list, static_cast<size_t>(index), kel::ItemStack{});
+    if (who) play(api, "trash", who->get_player_name(), 1.0);
+  };
+  api.create_detached_inventory("trash", std::move(trash)).set_size("main", 1);
+
   InventoryScreen& t = screen(api);
   for (const ButtonRow& row : kButtons) {
     ButtonDef b;

@@ -276,6 +276,13 @@ void handle_craftguide_fields(kel::EngineApi& api, kel::Player& player, const Fi
 }
 
 void load_craftguide(kel::EngineApi& api) {
+  // Every form's fields: the guide's rows carry their own names.
+  api.register_on_player_receive_fields(
+      [&api](const std::string& name, const std::string&, const kel::FormFields& fields) {
+        if (kel::Player* p = api.get_player_by_name(name))
+          handle_craftguide_fields(api, *p, fields);
+        return false;
+      });
   screen(api).register_page("craftguide", PageDef{[&api](kel::Player& p, const Layout& l) {
                               return craftguide_page(api, p, l);
                             }});

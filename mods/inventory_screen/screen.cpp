@@ -31,6 +31,26 @@ void on_join(kel::EngineApi& api, const std::string& name) {
   st.current_item.reset();
   st.current_craft_direction = "recipe";
   t.set_inventory_formspec(player, t.default_page());
+
+  // The refill slot: only creative players put into it; bound to its player, so nobody else
+  // reaches it.
+  kel::DetachedCallbacks refill;
+  refill.allow_put = [&api](kel::Inventory&, std::string, int, kel::ItemStack stack,
+                            kel::Object* who) {
+    return who && screen(api).is_creative(who->get_player_name()) ? int{stack.count} : 0;
+  };
+  refill.on_put = [&api](kel::Inventory& inv, std::string list, int index, kel::ItemStack stack,
+                         kel::Object* who) {
+    inv.set_stack(list, static_cast<size_t>(index), refill_put(api, std::move(stack)));
+    if (who) play(api, "electricity", who->get_player_name(), 1.0);
+  };
+  api.create_detached_inventory(name + "refill", std::move(refill), name).set_size("main", 1);
+}
+
+void on_leave(kel::EngineApi& api, const std::string& name) {
+  api.remove_detached_inventory(InventoryScreen::bags_inventory(name));
+  api.remove_detached_inventory(InventoryScreen::craftrecipe_inventory(name));
+  api.remove_detached_inventory(name + "refill");
 }
 
 void rerender(InventoryScreen& t, kel::Player& player) {
@@ -194,6 +214,13 @@ void handle_inventory_fields(kel::EngineApi& api, kel::Player& player, const std
 void load_screen(kel::EngineApi& api) {
   const std::string mod = api.mods.current_origin();
   api.on_joinplayer.add(mod, [&api](const std::string& name) { on_join(api, name); });
+  api.on_leaveplayer.add(mod, [&api](const std::string& name, bool) { on_leave(api, name); });
+  api.register_on_player_receive_fields(
+      [&api](const std::string& name, const std::string& formname, const kel::FormFields& fields) {
+        if (kel::Player* p = api.get_player_by_name(name))
+          handle_inventory_fields(api, *p, formname, fields);
+        return false;
+      });
 }
 
 }  // namespace mods::inventory_screen

@@ -147,6 +147,34 @@ TEST_F(InventoryScreenFields, BadItemFieldsCountAsNoClickAndTheHandlingGoesOn) {
   }
 }
 
+TEST_F(InventoryScreenFields, RefillSlotIsThePlayersOwnAndGoesAtLeave) {
+  DetachedInventory* refill = api().find_detached_inventory("p1refill");
+  ASSERT_NE(refill, nullptr);
+  EXPECT_EQ(refill->player_name, "p1");
+  EXPECT_EQ(refill->inventory.get_size("main"), 1u);
+  const ItemStack stone("test:stone", 5);
+  EXPECT_EQ(refill->callbacks.allow_put(refill->inventory, "main", 0, stone, player), 0);
+  grant("p1", {"creative"});
+  EXPECT_EQ(refill->callbacks.allow_put(refill->inventory, "main", 0, stone, player), 5);
+  refill->inventory.set_stack("main", 0, stone);
+  refill->callbacks.on_put(refill->inventory, "main", 0, stone, player);
+  EXPECT_EQ(refill->inventory.get_stack("main", 0).to_string(), "test:stone 99");
+  EXPECT_EQ(sounds(), (std::vector<std::string>{"electricity@1"}));
+
+  // The shared trash slot empties itself.
+  DetachedInventory* trash = api().find_detached_inventory("trash");
+  ASSERT_NE(trash, nullptr);
+  EXPECT_EQ(trash->player_name, "");
+  trash->inventory.set_stack("main", 0, stone);
+  trash->callbacks.on_put(trash->inventory, "main", 0, stone, player);
+  EXPECT_TRUE(trash->inventory.is_empty("main"));
+  EXPECT_EQ(sounds(), (std::vector<std::string>{"trash@1"}));
+
+  api().leave_player("p1");
+  EXPECT_EQ(api().find_detached_inventory("p1refill"), nullptr);
+  EXPECT_NE(api().find_detached_inventory("trash"), nullptr);
+}
+
 TEST_F(InventoryScreenFields, RefillGivesFullStacksAndRepairsMechanicalWear) {
   using mods::inventory_screen::refill_put;
   EXPECT_EQ(refill_put(api(), ItemStack("test:pick", 1, 3000)).to_string(), "test:pick");
