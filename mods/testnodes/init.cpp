@@ -1,6 +1,7 @@
 #include "mods/testnodes/init.hpp"
 
 #include "platform/api/engine_api.hpp"
+#include "platform/core/text.hpp"
 
 namespace mods::testnodes {
 
@@ -67,6 +68,49 @@ void register_nodes(kel::EngineApi& api) {
     return std::nullopt;
   };
   api.register_node("testnodes:button", button);
+
+  // A box with a form in its metadata: four slots that take only nodes, and a text field.
+  ItemDef box = node_with({{"oddly_breakable_by_hand", 2}});
+  box.description = "Test Form Box";
+  box.on_construct = [&api](kel::NodePos pos) {
+    kel::MetaRef meta = api.map.meta(pos);
+    meta.set_string("formspec",
+                    "size[8,5]list[context;main;0,0;4,1;]field[0.3,1.5;4,1;text;Text;${text}]"
+                    "list[current_player;main;0,3;8,1;]");
+    meta.inventory().set_size("main", 4);
+  };
+  box.on_receive_fields = [&api](kel::NodePos pos, std::string, kel::FormFields fields,
+                                 kel::Object* sender) {
+    const auto text = fields.find("text");
+    if (text == fields.end()) return;
+    kel::MetaRef meta = api.map.meta(pos);
+    meta.set_string("text", text->second);
+    meta.set_string("infotext", "\"" + text->second + "\"");
+    if (sender) api.chat_send_player(sender->get_player_name(), "Box text: " + text->second);
+  };
+  box.allow_metadata_inventory_put = [&api](kel::NodePos, std::string, int, kel::ItemStack stack,
+                                            kel::Object*) {
+    const ItemDef* def = api.items.get(stack.name);
+    return def && def->is_node() ? int(stack.count) : 0;
+  };
+  const auto report = [&api](const char* verb) {
+    return [&api, verb](kel::NodePos pos, std::string list, int index, kel::ItemStack stack,
+                        kel::Object* player) {
+      api.log.action((player ? player->get_player_name() : std::string("?")) + " " + verb + " " +
+                     stack.to_string() + " at " + kel::pos_to_string(pos) + " " + list + " " +
+                     std::to_string(index + 1));
+    };
+  };
+  box.on_metadata_inventory_put = report("puts");
+  box.on_metadata_inventory_take = report("takes");
+  api.register_node("testnodes:box", box);
+}
+
+// Each player gets a bag of two slots that no other player can reach.
+void register_bags(kel::EngineApi& api) {
+  api.on_joinplayer.add(api.mods.current_origin(), [&api](const std::string& name) {
+    api.create_detached_inventory(name + "_testbag", {}, name).set_size("main", 2);
+  });
 }
 
 void register_items(kel::EngineApi& api) {
@@ -98,6 +142,7 @@ kel::ModDef mod_def() {
   def.load = [](kel::EngineApi& api) {
     register_nodes(api);
     register_items(api);
+    register_bags(api);
   };
   def.load_by_default = false;
   return def;

@@ -112,6 +112,21 @@ ItemStack merge_back(EngineApi& api, Player& player, ItemStack rest, const ItemS
   return rest;
 }
 
+// A right-click without sneak on a node that keeps a form in its metadata, and whose type
+// has no right-click hook, opens that form instead of placing.
+bool show_node_form(EngineApi& api, const Player& player, NodePos pos) {
+  if (is_sneaking(&player)) return false;
+  const auto node = api.map.get_node_or_nil(pos);
+  if (!node) return false;
+  const ItemDef* def = api.items.get_node_def(node->name);
+  if (def && def->on_rightclick) return false;
+  const NodeMetadata* meta = api.map.get_meta(pos);
+  if (!meta || meta->get_string("formspec").empty()) return false;
+  api.show_formspec(player.name(), nodemeta_name(pos),
+                    substitute_meta_fields(meta->get_string("formspec"), *meta));
+  return true;
+}
+
 }  // namespace
 
 PointedThing pointed_node_from(const Player& player, NodePos under) {
@@ -132,6 +147,7 @@ ActionResult client_place(EngineApi& api, const std::string& name, const Pointed
   Player* player = nullptr;
   if (auto r = check_actor(api, name, player); !r.ok) return r;
   if (pt.type != PointedThing::Type::node) return refuse("placing needs a pointed node");
+  if (show_node_form(api, *player, pt.under)) return {};
   ActorScope actor(api, "player:" + name);
   api.stats.add("place", name);
   ItemStack stack = player->get_wielded_item();

@@ -33,7 +33,10 @@ PointedThing pointed_node_from(const Player& player, NodePos under);
 bool is_face_neighbour(NodePos under, NodePos above);
 
 // Right-click with the wielded item on a node: its on_place. The returned stack goes back
-// into the wielded slot. A node that the placing wrote plays its "place" sound there.
+// into the wielded slot. A node that the placing wrote plays its "place" sound there. A
+// player who does not sneak, pointing at a node whose type has no right-click hook and whose
+// metadata holds "formspec", gets that form as "nodemeta:x,y,z" instead ("${key}" replaced
+// by the metadata field, escaped), and nothing is placed.
 ActionResult client_place(EngineApi& api, const std::string& name, const PointedThing& pt);
 // Right-click on a node (as client_place), on an object (its right-click hook) or at
 // nothing (client_secondary_use).

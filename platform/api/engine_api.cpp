@@ -216,6 +216,7 @@ bool EngineApi::leave_player(const std::string& name, bool timed_out) {
   connected_.erase(std::find(connected_.begin(), connected_.end(), name));
   addresses_.erase(name);
   moved_from_.erase(name);
+  forms_.forget(name);
   return true;
 }
 
@@ -226,11 +227,6 @@ void EngineApi::chat_send_player(const std::string& name, std::string_view text)
 }
 
 void EngineApi::chat_send_all(std::string_view text) { out_->chat_all(text); }
-
-void EngineApi::show_formspec(const std::string& name, const std::string& formname,
-                              std::string_view text) {
-  if (is_connected(name)) out_->form(name, formname, text);
-}
 
 void EngineApi::sound_play(const std::string& name, const SoundParams& params) {
   if (name.empty()) return;

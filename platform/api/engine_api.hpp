@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/api/detached_inventory.hpp"
+#include "platform/api/form_session.hpp"
 #include "platform/api/interactions.hpp"
 #include "platform/api/output.hpp"
 #include "platform/api/player_store.hpp"
@@ -360,7 +362,30 @@ class EngineApi {
   // ---- chat and forms ----
   void chat_send_player(const std::string& name, std::string_view text);
   void chat_send_all(std::string_view text);
+  // Shows the form and records it as the player's open form (engine_forms.cpp).
   void show_formspec(const std::string& name, const std::string& formname, std::string_view text);
+  // Closes the player's form of that name (the empty name: whatever form is open).
+  void close_formspec(const std::string& name, const std::string& formname);
+  // The form the player has open (shown by name or a node form); nothing when none is.
+  const OpenForm* open_form(const std::string& name) const { return forms_.find(name); }
+  FormSessions& form_sessions() { return forms_; }
+  // Submissions of the forms shown by name and of the player's inventory form (the empty
+  // name); true from a callback means handled, and later callbacks do not run.
+  CallbackList<bool(const std::string& name, const std::string& formname, const FormFields& fields)>
+      on_player_receive_fields;
+  void register_on_player_receive_fields(
+      std::function<bool(const std::string&, const std::string&, const FormFields&)> fn) {
+    on_player_receive_fields.add(mods.current_origin(), std::move(fn));
+  }
+  // Detached inventories by name; one made with a player name takes actions only from that
+  // player. Creating an existing name gives it the new hooks and player and keeps its lists.
+  Inventory& create_detached_inventory(const std::string& name, DetachedCallbacks callbacks,
+                                       const std::string& player_name = "");
+  Inventory* get_detached_inventory(const std::string& name);
+  DetachedInventory* find_detached_inventory(const std::string& name) {
+    return detached_.find(name);
+  }
+  bool remove_detached_inventory(const std::string& name) { return detached_.remove(name); }
   // Plays a sound (to the Output); an empty name plays nothing, nor does a sound for a player
   // who is not connected.
   void sound_play(const std::string& name, const SoundParams& params = {});
@@ -494,6 +519,8 @@ class EngineApi {
   // Blocks that came into memory since the last step, with the seconds they were stored for
   // (nothing for a block made now).
   std::vector<std::pair<NodePos, std::optional<double>>> blocks_come_in_;
+  FormSessions forms_;
+  DetachedInventories detached_;
 };
 
 }  // namespace kel

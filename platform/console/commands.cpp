@@ -8,6 +8,7 @@ void register_driver_commands(CommandTable& table) {
   register_world_commands(table);
   register_action_commands(table);
   register_map_commands(table);
+  register_form_commands(table);
 }
 
 }  // namespace kel::console

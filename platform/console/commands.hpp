@@ -19,6 +19,9 @@ void register_world_commands(CommandTable& table);
 // .map
 void register_map_commands(CommandTable& table);
 
+// .submit, .form, .sneak, .move
+void register_form_commands(CommandTable& table);
+
 // Every topic above.
 void register_driver_commands(CommandTable& table);
 
