@@ -30,6 +30,11 @@ first=$(head -n 1 "$scenario")
 if [[ $first =~ ^#\ args:(.*)$ ]]; then
   read -r -a args <<<"${BASH_REMATCH[1]}"
 fi
+# A world made without --seed would get a random one: a fixed seed keeps the land, and with
+# it the spawn, the same from run to run.
+if [[ " ${args[*]} " != *" --seed "* && " ${args[*]} " != *" mainmenu "* ]]; then
+  args+=(--seed 1)
+fi
 
 conf=$(sed -n -E 's/^# conf:[[:space:]]*//p' "$scenario")
 if [[ -n $conf ]]; then
