@@ -69,9 +69,7 @@ struct ChunkData {
   const MapNode& local(int32_t lx, int32_t ly, int32_t lz) const {
     return blocks[block_index(lx, ly, lz)]->nodes()[node_index(lx, ly, lz)];
   }
-  MapNode& at(int32_t x, int32_t y, int32_t z) {
-    return local(x - minp.x, y - minp.y, z - minp.z);
-  }
+  MapNode& at(int32_t x, int32_t y, int32_t z) { return local(x - minp.x, y - minp.y, z - minp.z); }
   const MapNode& at(int32_t x, int32_t y, int32_t z) const {
     return local(x - minp.x, y - minp.y, z - minp.z);
   }

@@ -78,8 +78,8 @@ std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, ChunkD
   for (int32_t bx = 0; bx < kChunkBlocks; ++bx) {
     for (int32_t by = 0; by < kChunkBlocks; ++by) {
       for (int32_t bz = 0; bz < kChunkBlocks; ++bz) {
-        auto& block = data.blocks[ChunkData::block_index(bx * BLOCK_SIZE, by * BLOCK_SIZE,
-                                                         bz * BLOCK_SIZE)];
+        auto& block =
+            data.blocks[ChunkData::block_index(bx * BLOCK_SIZE, by * BLOCK_SIZE, bz * BLOCK_SIZE)];
         if (!block_in_limits(block->pos())) continue;
         bool underground = true;
         for (int32_t lz = 0; lz < BLOCK_SIZE && underground; ++lz) {
