@@ -32,8 +32,21 @@ struct GameMap {
   kel::test::TestWorld w;
 };
 
+// The chunk's final contents in one array, column by column (y runs fastest).
+struct ChunkContents {
+  NodePos minp;
+  std::vector<MapNode> nodes;
+  explicit ChunkContents(const mapgen::ChunkData& data)
+      : minp(data.minp), nodes(size_t(80) * 80 * 80) {
+    for (int z = 0; z < 80; ++z)
+      for (int x = 0; x < 80; ++x)
+        for (int y = 0; y < 80; ++y) nodes[index(x, y, z)] = data.local(x, y, z);
+  }
+  static size_t index(int x, int y, int z) { return (size_t(z) * 80 + size_t(x)) * 80 + size_t(y); }
+};
+
 // The 125 blocks of the chunk filled through their arrays from contents known beforehand.
-void fill_blocks(const mapgen::ChunkData& data, std::vector<std::unique_ptr<MapBlock>>& out) {
+void fill_blocks(const ChunkContents& data, std::vector<std::unique_ptr<MapBlock>>& out) {
   out.clear();
   const NodePos first{data.minp.x / 16, data.minp.y / 16, data.minp.z / 16};
   for (int bx = 0; bx < 5; ++bx)
@@ -44,18 +57,23 @@ void fill_blocks(const mapgen::ChunkData& data, std::vector<std::unique_ptr<MapB
         for (int z = 0; z < 16; ++z)
           for (int x = 0; x < 16; ++x)
             for (int y = 0; y < 16; ++y)
-              nodes[size_t((z << 8) | (y << 4) | x)] = data.nodes[data.index(
-                  data.minp.x + bx * 16 + x, data.minp.y + by * 16 + y, data.minp.z + bz * 16 + z)];
+              nodes[size_t((z << 8) | (y << 4) | x)] =
+                  data.nodes[ChunkContents::index(bx * 16 + x, by * 16 + y, bz * 16 + z)];
         out.push_back(std::move(b));
       }
 }
 
-void BM_ChunkFillBaseline(benchmark::State& st) {
-  GameMap m;
+// The final contents of the chunk at the origin.
+ChunkContents origin_chunk(const mapgen::GenContext& ctx) {
   mapgen::ChunkData data({0, 0, 0});
-  const mapgen::GenContext ctx = m.api().mapgen.context();
   mapgen::ColumnGrid cols(ctx.land, data.minp, mapgen::column_margin(ctx));
   mapgen::generate_nodes(ctx, data, cols);
+  return ChunkContents(data);
+}
+
+void BM_ChunkFillBaseline(benchmark::State& st) {
+  GameMap m;
+  const ChunkContents data = origin_chunk(m.api().mapgen.context());
   std::vector<std::unique_ptr<MapBlock>> blocks;
   for (auto _ : st) {
     fill_blocks(data, blocks);
@@ -70,11 +88,7 @@ void BM_ChunkGeneration(benchmark::State& st) {
   GameMap m;
   const mapgen::GenContext ctx = m.api().mapgen.context();
   // The baseline, measured in this program on contents of the same kind.
-  mapgen::ChunkData data({0, 0, 0});
-  {
-    mapgen::ColumnGrid cols(ctx.land, data.minp, mapgen::column_margin(ctx));
-    mapgen::generate_nodes(ctx, data, cols);
-  }
+  const ChunkContents data = origin_chunk(ctx);
   std::vector<std::unique_ptr<MapBlock>> blocks;
   constexpr int kBaselineRuns = 40;
   const double b0 = now_s();
@@ -115,7 +129,7 @@ void BM_ChunkSteps(benchmark::State& st) {
     } else {
       mapgen::place_decorations(ctx, data, cols);
     }
-    benchmark::DoNotOptimize(data.nodes.data());
+    benchmark::DoNotOptimize(data.blocks.data());
   }
   st.SetLabel(step == 0 ? "ores" : "decorations");
 }

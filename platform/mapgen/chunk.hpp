@@ -1,9 +1,10 @@
 #pragma once
 // Chunk geometry: the map generator makes the world in chunks of 5 x 5 x 5 blocks (80 nodes
 // on each edge), offset so that the chunk at the origin spans -32 to 47 on every axis and the
-// land around sea level lies inside one chunk. While a chunk is made its nodes live in one
-// array, column by column (y runs fastest).
+// land around sea level lies inside one chunk. While a chunk is made its nodes are written
+// straight into its 125 blocks, so nothing is copied when the blocks go to the map.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/vector.hpp"
@@ -41,21 +42,48 @@ inline NodePos chunk_first_block(NodePos cp) {
 
 struct ChunkData {
   NodePos minp, maxp;
-  std::vector<MapNode> nodes;  // kChunkEdge^3, index ((z * 80) + x) * 80 + y, local
+  // Blocks in x, then y, then z order of their place in the chunk (z runs fastest).
+  std::vector<std::unique_ptr<MapBlock>> blocks;
 
-  explicit ChunkData(NodePos chunk)
-      : minp(chunk_minp(chunk)),
-        maxp(chunk_maxp(chunk)),
-        nodes(size_t(kChunkEdge) * kChunkEdge * kChunkEdge) {}
+  explicit ChunkData(NodePos chunk) : minp(chunk_minp(chunk)), maxp(chunk_maxp(chunk)) {
+    const NodePos first = chunk_first_block(chunk);
+    blocks.reserve(size_t(kChunkBlocks) * kChunkBlocks * kChunkBlocks);
+    for (int32_t bx = 0; bx < kChunkBlocks; ++bx)
+      for (int32_t by = 0; by < kChunkBlocks; ++by)
+        for (int32_t bz = 0; bz < kChunkBlocks; ++bz)
+          blocks.push_back(std::make_unique<MapBlock>(first + NodePos{bx, by, bz}));
+  }
   bool contains(int32_t x, int32_t y, int32_t z) const {
     return x >= minp.x && x <= maxp.x && y >= minp.y && y <= maxp.y && z >= minp.z && z <= maxp.z;
   }
-  size_t index(int32_t x, int32_t y, int32_t z) const {
-    return (size_t(z - minp.z) * kChunkEdge + size_t(x - minp.x)) * kChunkEdge + size_t(y - minp.y);
+  // Local coordinates (0 .. 79 on each axis).
+  static size_t block_index(int32_t lx, int32_t ly, int32_t lz) {
+    return (size_t(lx >> 4) * kChunkBlocks + size_t(ly >> 4)) * kChunkBlocks + size_t(lz >> 4);
   }
-  MapNode& at(int32_t x, int32_t y, int32_t z) { return nodes[index(x, y, z)]; }
-  // The column's nodes from minp.y up.
-  MapNode* column(int32_t x, int32_t z) { return &nodes[index(x, minp.y, z)]; }
+  static size_t node_index(int32_t lx, int32_t ly, int32_t lz) {
+    return size_t(((lz & 15) << 8) | ((ly & 15) << 4) | (lx & 15));
+  }
+  MapNode& local(int32_t lx, int32_t ly, int32_t lz) {
+    return blocks[block_index(lx, ly, lz)]->nodes()[node_index(lx, ly, lz)];
+  }
+  const MapNode& local(int32_t lx, int32_t ly, int32_t lz) const {
+    return blocks[block_index(lx, ly, lz)]->nodes()[node_index(lx, ly, lz)];
+  }
+  MapNode& at(int32_t x, int32_t y, int32_t z) { return local(x - minp.x, y - minp.y, z - minp.z); }
+  const MapNode& at(int32_t x, int32_t y, int32_t z) const {
+    return local(x - minp.x, y - minp.y, z - minp.z);
+  }
+  // Writes a whole column, from minp.y up (kChunkEdge nodes).
+  void set_column(int32_t x, int32_t z, const MapNode* col) {
+    const int32_t lx = x - minp.x, lz = z - minp.z;
+    const size_t base = size_t(lx >> 4) * kChunkBlocks * kChunkBlocks + size_t(lz >> 4);
+    const size_t in = size_t(((lz & 15) << 8) | (lx & 15));
+    for (int32_t by = 0; by < kChunkBlocks; ++by) {
+      MapNode* nodes = blocks[base + size_t(by) * kChunkBlocks]->nodes().data() + in;
+      const MapNode* src = col + by * BLOCK_SIZE;
+      for (int32_t ly = 0; ly < BLOCK_SIZE; ++ly) nodes[ly << 4] = src[ly];
+    }
+  }
 };
 
 }  // namespace kel::mapgen

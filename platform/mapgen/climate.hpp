@@ -19,7 +19,7 @@ class Climate {
   void set_seed(uint64_t world_seed) { seed_ = world_seed; }
   ClimatePoint at(double x, double z) const {
     if (override_) return *override_;
-    return {noise2d(heat_noise, x, z, seed_), noise2d(humidity_noise, x, z, seed_)};
+    return {seeded(heat_noise, heat_).at2(x, z), seeded(humidity_noise, humidity_).at2(x, z)};
   }
   double heat(double x, double z) const { return at(x, z).heat; }
   double humidity(double x, double z) const { return at(x, z).humidity; }
@@ -31,8 +31,16 @@ class Climate {
   NoiseParams humidity_noise{50, 50, {1000, 1000, 1000}, 842, 3, 0.5, 2.0};
 
  private:
+  // The octave seeds, worked out again when the seed or the parameters changed.
+  const SeededNoise& seeded(const NoiseParams& np, std::optional<SeededNoise>& cache) const {
+    if (!cache || cache->world_seed() != seed_ || !(cache->params() == np))
+      cache.emplace(np, seed_);
+    return *cache;
+  }
+
   uint64_t seed_ = 0;
   std::optional<ClimatePoint> override_;
+  mutable std::optional<SeededNoise> heat_, humidity_;
 };
 
 }  // namespace kel::mapgen

@@ -39,14 +39,15 @@ int32_t decoration_margin(const GenContext& ctx) {
 
 void lay_landscape_and_dust(const GenContext& ctx, ChunkData& data, ColumnGrid& columns) {
   const int32_t y0 = data.minp.y, y1 = data.maxp.y;
+  MapNode col[kChunkEdge];
   for (int32_t z = data.minp.z; z <= data.maxp.z; ++z) {
     for (int32_t x = data.minp.x; x <= data.maxp.x; ++x) {
       const Column& c = columns.get(x, z);
-      MapNode* col = data.column(x, z);
       ctx.land.fill(c, y0, y1, col);
       const int32_t dy = c.height + 1;
       if (c.dust != CONTENT_IGNORE && dy >= y0 && dy <= y1 && col[dy - y0].content == CONTENT_AIR)
         col[dy - y0] = MapNode{c.dust, 0, 0};
+      data.set_column(x, z, col);
     }
   }
 }
@@ -61,10 +62,8 @@ void generate_nodes(const GenContext& ctx, ChunkData& data, ColumnGrid& columns)
   place_decorations(ctx, data, columns);
 }
 
-std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, const ChunkData& data,
+std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, ChunkData& data,
                                                    ColumnGrid& columns) {
-  std::vector<std::unique_ptr<MapBlock>> blocks;
-  const NodePos first{data.minp.x / BLOCK_SIZE, data.minp.y / BLOCK_SIZE, data.minp.z / BLOCK_SIZE};
   // Cover above the chunk's top comes from the landscape (the chunk above is not made yet).
   std::vector<uint8_t> covered_above(size_t(kChunkEdge) * kChunkEdge);
   for (int32_t z = 0; z < kChunkEdge; ++z)
@@ -74,28 +73,23 @@ std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, const 
       covered_above[size_t(z) * kChunkEdge + size_t(x)] =
           !ctx.items.features(above).sunlight_propagates;
     }
+  std::vector<std::unique_ptr<MapBlock>> blocks;
+  blocks.reserve(data.blocks.size());
   for (int32_t bx = 0; bx < kChunkBlocks; ++bx) {
     for (int32_t by = 0; by < kChunkBlocks; ++by) {
       for (int32_t bz = 0; bz < kChunkBlocks; ++bz) {
-        const NodePos bp = first + NodePos{bx, by, bz};
-        if (!block_in_limits(bp)) continue;
-        auto block = std::make_unique<MapBlock>(bp);
-        auto& nodes = block->nodes();
+        auto& block =
+            data.blocks[ChunkData::block_index(bx * BLOCK_SIZE, by * BLOCK_SIZE, bz * BLOCK_SIZE)];
+        if (!block_in_limits(block->pos())) continue;
         bool underground = true;
-        for (int32_t lz = 0; lz < BLOCK_SIZE; ++lz) {
-          for (int32_t lx = 0; lx < BLOCK_SIZE; ++lx) {
+        for (int32_t lz = 0; lz < BLOCK_SIZE && underground; ++lz) {
+          for (int32_t lx = 0; lx < BLOCK_SIZE && underground; ++lx) {
             const int32_t cx = bx * BLOCK_SIZE + lx, cz = bz * BLOCK_SIZE + lz;
-            const MapNode* src = &data.nodes[(size_t(cz) * kChunkEdge + size_t(cx)) * kChunkEdge +
-                                             size_t(by * BLOCK_SIZE)];
-            for (int32_t ly = 0; ly < BLOCK_SIZE; ++ly)
-              nodes[size_t((lz << 8) | (ly << 4) | lx)] = src[ly];
-            if (underground) {
-              const bool cover =
-                  by + 1 < kChunkBlocks
-                      ? !ctx.items.features(src[BLOCK_SIZE].content).sunlight_propagates
-                      : covered_above[size_t(cz) * kChunkEdge + size_t(cx)] != 0;
-              underground = cover;
-            }
+            underground =
+                by + 1 < kChunkBlocks
+                    ? !ctx.items.features(data.local(cx, (by + 1) * BLOCK_SIZE, cz).content)
+                           .sunlight_propagates
+                    : covered_above[size_t(cz) * kChunkEdge + size_t(cx)] != 0;
           }
         }
         block->underground = underground;
@@ -103,6 +97,7 @@ std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, const 
       }
     }
   }
+  data.blocks.clear();
   return blocks;
 }
 

@@ -55,12 +55,12 @@ GeneratedChunk generate_chunk(const GenContext& ctx, NodePos chunk);
 
 // The steps one by one, for tests and benchmarks.
 int32_t column_margin(const GenContext& ctx);  // how far around the chunk columns are needed
-// Steps 1 to 4, into the chunk's node array.
+// Steps 1 to 4, into the chunk's blocks.
 void generate_nodes(const GenContext& ctx, ChunkData& data, ColumnGrid& columns);
 void place_ores(const GenContext& ctx, ChunkData& data);
 void place_decorations(const GenContext& ctx, ChunkData& data, ColumnGrid& columns);
-// Step 5.
-std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, const ChunkData& data,
+// Step 5: hands the chunk's blocks over (the chunk is left without blocks).
+std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, ChunkData& data,
                                                    ColumnGrid& columns);
 
 }  // namespace kel::mapgen

@@ -4,6 +4,12 @@
 
 namespace kel::mapgen {
 
+content_t Landscape::node_at(const Column& c, int32_t y) const {
+  MapNode n;
+  fill(c, y, y, &n);
+  return n.content;
+}
+
 const std::vector<std::string>& generator_names() {
   static const std::vector<std::string> names{"hills", "flat", "layered", "v6"};
   return names;

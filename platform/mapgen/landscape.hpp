@@ -35,11 +35,7 @@ class Landscape {
   virtual Column column(int32_t x, int32_t z) const = 0;
   // The column's nodes from y0 up to y1 (both included) into out[0 .. y1 - y0].
   virtual void fill(const Column& c, int32_t y0, int32_t y1, MapNode* out) const = 0;
-  content_t node_at(const Column& c, int32_t y) const {
-    MapNode n;
-    fill(c, y, y, &n);
-    return n.content;
-  }
+  content_t node_at(const Column& c, int32_t y) const;
   // Nothing: no sea (the layered world).
   virtual std::optional<int32_t> water_level() const { return kWaterLevel; }
   // Decorations of the generator's own (v6 trees), placed before the registered ones.

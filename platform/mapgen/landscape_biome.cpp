@@ -91,17 +91,18 @@ class BiomeLandscape : public Landscape {
 
 class HillsLandscape final : public BiomeLandscape {
  public:
-  explicit HillsLandscape(const LandscapeInputs& in) : BiomeLandscape(in), seed_(in.seed) {}
+  explicit HillsLandscape(const LandscapeInputs& in)
+      : BiomeLandscape(in),
+        base_({6, 24, {400, 400, 400}, 82341, 5, 0.55, 2.0}, in.seed),
+        hills_({0, 1, {300, 300, 300}, 1605, 3, 0.5, 2.0}, in.seed) {}
   int32_t surface_height(int32_t x, int32_t z) const override {
-    const double base = noise2d(base_, x, z, seed_);
-    const double hills = noise2d(hills_, x, z, seed_);
+    const double base = base_.at2(x, z);
+    const double hills = hills_.at2(x, z);
     return int32_t(std::floor(base + std::max(0.0, hills - 0.25) * 90.0));
   }
 
  private:
-  uint64_t seed_;
-  NoiseParams base_{6, 24, {400, 400, 400}, 82341, 5, 0.55, 2.0};
-  NoiseParams hills_{0, 1, {300, 300, 300}, 1605, 3, 0.5, 2.0};
+  SeededNoise base_, hills_;
 };
 
 class FlatLandscape final : public BiomeLandscape {

@@ -81,6 +81,32 @@ double gradient3(uint64_t seed, double x, double y, double z) {
               lerp(lerp(n001, n101, u), lerp(n011, n111, u), v), w);
 }
 
+SeededNoise::SeededNoise(const NoiseParams& np, uint64_t world_seed)
+    : np_(np), world_seed_(world_seed) {
+  for (int i = 0; i < np.octaves; ++i) seeds_.push_back(octave_seed(np, world_seed, i));
+}
+
+double SeededNoise::at2(double x, double z) const {
+  double sum = 0, amp = 1, freq = 1;
+  for (const uint64_t s : seeds_) {
+    sum += amp * gradient2(s, x * freq / np_.spread.x, z * freq / np_.spread.z);
+    amp *= np_.persistence;
+    freq *= np_.lacunarity;
+  }
+  return np_.offset + np_.scale * sum;
+}
+
+double SeededNoise::at3(double x, double y, double z) const {
+  double sum = 0, amp = 1, freq = 1;
+  for (const uint64_t s : seeds_) {
+    sum += amp *
+           gradient3(s, x * freq / np_.spread.x, y * freq / np_.spread.y, z * freq / np_.spread.z);
+    amp *= np_.persistence;
+    freq *= np_.lacunarity;
+  }
+  return np_.offset + np_.scale * sum;
+}
+
 double noise2d(const NoiseParams& np, double x, double z, uint64_t world_seed) {
   double sum = 0, amp = 1, freq = 1;
   for (int i = 0; i < np.octaves; ++i) {

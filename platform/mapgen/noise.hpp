@@ -3,6 +3,7 @@
 // parameters, the world seed and the position, never on the order of the calls, so chunks
 // generated in any order agree at their borders.
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/vector.hpp"
 
@@ -23,6 +24,23 @@ struct NoiseParams {
 // lacunarity^i / spread); each octave's gradient noise lies in about [-1, 1].
 double noise2d(const NoiseParams& np, double x, double z, uint64_t world_seed);
 double noise3d(const NoiseParams& np, double x, double y, double z, uint64_t world_seed);
+
+// A noise with its octave seeds worked out once, for the lookups made per column; the same
+// values as noise2d and noise3d.
+class SeededNoise {
+ public:
+  SeededNoise() = default;
+  SeededNoise(const NoiseParams& np, uint64_t world_seed);
+  double at2(double x, double z) const;
+  double at3(double x, double y, double z) const;
+  const NoiseParams& params() const { return np_; }
+  uint64_t world_seed() const { return world_seed_; }
+
+ private:
+  NoiseParams np_;
+  uint64_t world_seed_ = 0;
+  std::vector<uint64_t> seeds_;
+};
 
 // One octave of gradient noise at lattice frequency 1, about [-1, 1].
 double gradient2(uint64_t seed, double x, double z);
