@@ -81,6 +81,20 @@ Field drops_contents_when_blasted(EngineApi& api, std::string list, std::string 
   });
 }
 
+// The action log lines of items put into and taken from a chest ("chest", "locked chest").
+void log_puts_and_takes(EngineApi& api, kel::ItemDef& d, const std::string& what) {
+  d.on_metadata_inventory_put = [&api, what](NodePos pos, std::string, int, ItemStack stack,
+                                             Object* player) {
+    api.log.action(player_name(player) + " moves " + stack.name + " to " + what + " at " +
+                   kel::pos_to_string(pos));
+  };
+  d.on_metadata_inventory_take = [&api, what](NodePos pos, std::string, int, ItemStack stack,
+                                              Object* player) {
+    api.log.action(player_name(player) + " takes " + stack.name + " from " + what + " at " +
+                   kel::pos_to_string(pos));
+  };
+}
+
 std::vector<Field> chest_fields(const std::string& front) {
   return {tiles({"default_chest_top.png", "default_chest_top.png", "default_chest_side.png",
                  "default_chest_side.png", "default_chest_side.png", front}),
@@ -103,16 +117,7 @@ NodeRow chest(EngineApi& api) {
                                           Object* player) {
       api.log.action(player_name(player) + " moves stuff in chest at " + kel::pos_to_string(pos));
     };
-    d.on_metadata_inventory_put = [&api](NodePos pos, std::string, int, ItemStack stack,
-                                         Object* player) {
-      api.log.action(player_name(player) + " moves " + stack.name + " to chest at " +
-                     kel::pos_to_string(pos));
-    };
-    d.on_metadata_inventory_take = [&api](NodePos pos, std::string, int, ItemStack stack,
-                                          Object* player) {
-      api.log.action(player_name(player) + " takes " + stack.name + " from chest at " +
-                     kel::pos_to_string(pos));
-    };
+    log_puts_and_takes(api, d, "chest");
   }));
   f.push_back(drops_contents_when_blasted(api, "main", "default:chest"));
   return {"chest", "Chest", kChestGroups, wood_sounds(), {}, std::move(f)};
@@ -149,16 +154,7 @@ NodeRow locked_chest(EngineApi& api) {
                                              Object* player) {
       return has_locked_chest_privilege(api, pos, player) ? int(stack.count) : 0;
     };
-    d.on_metadata_inventory_put = [&api](NodePos pos, std::string, int, ItemStack stack,
-                                         Object* player) {
-      api.log.action(player_name(player) + " moves " + stack.name + " to locked chest at " +
-                     kel::pos_to_string(pos));
-    };
-    d.on_metadata_inventory_take = [&api](NodePos pos, std::string, int, ItemStack stack,
-                                          Object* player) {
-      api.log.action(player_name(player) + " takes " + stack.name + " from locked chest at " +
-                     kel::pos_to_string(pos));
-    };
+    log_puts_and_takes(api, d, "locked chest");
     // Opens for those with access; the held item is never placed (unless sneaking, which
     // places before this hook is asked).
     d.on_rightclick = [&api](NodePos pos, kel::Node, Object* clicker, ItemStack& itemstack,
