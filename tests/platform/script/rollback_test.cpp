@@ -304,19 +304,25 @@ TEST_F(RollbackJournalTest, KeepsEveryRecordWhenTheWriterFallsBehind) {
   }
 }
 
-// A store that cannot be written: the refused batch is reported once, by the next flush.
+// A store that cannot be written: the refused batch is reported once, by the record or the
+// query or flush after it (whichever comes after the writer gave up).
 TEST_F(RollbackJournalTest, ReportsARefusedBatchOnce) {
   fs::create_directories(dir_);
   { std::ofstream(dir_ / "not_a_folder") << "x"; }
   RollbackJournal journal(dir_ / "not_a_folder" / "rollback.sqlite", 1);
   EXPECT_TRUE(journal.flush());  // nothing recorded yet
   const RollbackAction a = make_action({1, 2, 3}, 10);
-  journal.record(a.actor, a.pos, a.oldnode, a.newnode, a.time);
-  EXPECT_FALSE(journal.flush());
+  bool by_record = !journal.record(a.actor, a.pos, a.oldnode, a.newnode, a.time);
+  EXPECT_NE(by_record, !journal.flush());
   EXPECT_TRUE(journal.flush());
   EXPECT_EQ(journal.node_actions(a.pos, 0, 100, 5, 20), std::vector<RollbackAction>{});
-  journal.record(a.actor, a.pos, a.oldnode, a.newnode, a.time);
-  EXPECT_EQ(journal.node_actions(a.pos, 0, 100, 5, 20), std::nullopt);
+  by_record = !journal.record(a.actor, a.pos, a.oldnode, a.newnode, a.time);
+  const auto got = journal.node_actions(a.pos, 0, 100, 5, 20);
+  EXPECT_NE(by_record, !got.has_value());
+  if (got) {
+    EXPECT_TRUE(got->empty());
+  }
+  EXPECT_TRUE(journal.flush());
 }
 
 class RevertTest : public RollbackJournalTest {
