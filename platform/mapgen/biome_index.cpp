@@ -1,6 +1,7 @@
 #include "platform/mapgen/biome_index.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kel::mapgen {
@@ -19,6 +20,43 @@ BiomeIndex::BiomeIndex(const std::vector<ResolvedBiome>& biomes) : biomes_(biome
     for (size_t i = 0; i < biomes_.size(); ++i)
       if (biomes_[i].y_min <= y && y <= biomes_[i].y_max) segments_[s].push_back(int16_t(i));
   }
+  std::vector<size_t> point_of(biomes_.size());
+  for (size_t i = 0; i < biomes_.size(); ++i) {
+    const auto same = [&](const Point& p) {
+      return p.heat == biomes_[i].heat && p.humidity == biomes_[i].humidity;
+    };
+    const auto it = std::find_if(points_.begin(), points_.end(), same);
+    point_of[i] = size_t(it - points_.begin());
+    if (it == points_.end()) points_.push_back({biomes_[i].heat, biomes_[i].humidity});
+  }
+  first_at_point_.assign(segments_.size() * points_.size(), -1);
+  for (size_t s = 0; s < segments_.size(); ++s)
+    for (const int16_t i : segments_[s]) {
+      int16_t& first = first_at_point_[s * points_.size() + point_of[size_t(i)]];
+      if (first < 0) first = i;
+    }
+}
+
+BiomeIndex::Nearest BiomeIndex::nearest(double heat, double humidity) const {
+  // The same distances as pick() works out per biome, so the choice is the same.
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  int32_t best = -1;
+  double best_d = inf, second_d = inf;
+  bool unordered = false;
+  for (size_t p = 0; p < points_.size(); ++p) {
+    const double dh = points_[p].heat - heat, dm = points_[p].humidity - humidity;
+    const double d = dh * dh + dm * dm;
+    unordered |= std::isnan(d);
+    if (d < best_d) {
+      second_d = best_d;
+      best_d = d;
+      best = int32_t(p);
+    } else if (d < second_d) {
+      second_d = d;
+    }
+  }
+  if (unordered || best < 0 || !(best_d < second_d)) return Nearest{};
+  return Nearest{best};
 }
 
 size_t BiomeIndex::segment_of(int32_t y) const {
@@ -37,11 +75,6 @@ int16_t BiomeIndex::pick(size_t segment, double heat, double humidity) const {
     }
   }
   return best;
-}
-
-int16_t BiomeIndex::choose(int32_t y, double heat, double humidity) const {
-  if (biomes_.empty()) return -1;
-  return pick(segment_of(y), heat, humidity);
 }
 
 }  // namespace kel::mapgen

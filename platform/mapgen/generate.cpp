@@ -1,6 +1,7 @@
 #include "platform/mapgen/generate.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/mapgen/hash_random.hpp"
 
@@ -12,7 +13,14 @@ ColumnGrid::ColumnGrid(const Landscape& land, NodePos minp, int32_t margin)
       z0_(minp.z - margin),
       width_(kChunkEdge + 2 * margin),
       columns_(size_t(width_) * size_t(width_)),
-      known_(size_t(width_) * size_t(width_), 0) {}
+      known_(size_t(width_) * size_t(width_), 0) {
+  // The chunk's own columns are all needed: worked out a row at a time.
+  for (int32_t z = 0; z < kChunkEdge; ++z) {
+    const size_t at = size_t(z + margin) * size_t(width_) + size_t(margin);
+    land_.column_row(minp.x, kChunkEdge, minp.z + z, &columns_[at]);
+    std::fill_n(known_.begin() + std::ptrdiff_t(at), kChunkEdge, uint8_t(1));
+  }
+}
 
 const Column& ColumnGrid::get(int32_t x, int32_t z) {
   const int32_t i = x - x0_, k = z - z0_;
@@ -119,6 +127,11 @@ GeneratedChunk generate_chunk(const GenContext& ctx, NodePos chunk) {
 void place_ores(const GenContext& ctx, ChunkData& data) {
   const NodePos chunk = chunk_of_node(data.minp);
   for (const ResolvedOre& ore : ctx.ores) {
+    const std::optional<SeededNoise> noise =
+        ore.noise ? std::optional<SeededNoise>(SeededNoise(*ore.noise, ctx.seed)) : std::nullopt;
+    // A blob cell this far out of the ball stays as it is whatever the noise says, so its
+    // noise is not worked out.
+    const double most = noise ? noise->max3() : 1.0;
     for (size_t r = 0; r < ore.ranges.size(); ++r) {
       const int32_t ylo = std::max(ore.ranges[r].lo, data.minp.y);
       const int32_t yhi = std::min(ore.ranges[r].hi, data.maxp.y);
@@ -133,13 +146,13 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
       // The cluster's cube lies inside the chunk (and inside the heights when they leave room).
       const int32_t oy_hi = std::max(ylo, yhi - cs + 1);
       const double chance = double(ore.num_ores) / (double(cs) * cs * cs);
+      const MapRandom::Cut keep = MapRandom::cut_below(chance);
       const double radius = cs / 2.0;
       for (int64_t k = 0; k < clusters; ++k) {
         const int32_t ox = rng.range(data.minp.x, data.maxp.x - cs + 1);
         const int32_t oy = rng.range(ylo, oy_hi);
         const int32_t oz = rng.range(data.minp.z, data.maxp.z - cs + 1);
-        if (!ore.blob && ore.noise && noise3d(*ore.noise, ox, oy, oz, ctx.seed) < ore.threshold)
-          continue;
+        if (!ore.blob && noise && noise->at3(ox, oy, oz) < ore.threshold) continue;
         for (int32_t dz = 0; dz < cs; ++dz) {
           for (int32_t dy = 0; dy < cs; ++dy) {
             const int32_t y = oy + dy;
@@ -147,16 +160,17 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
             for (int32_t dx = 0; dx < cs; ++dx) {
               // Scatter draws for every cell, so a cluster's shape does not depend on what
               // lies around it.
-              if (!ore.blob && rng.fraction() >= chance) continue;
+              if (!ore.blob && !rng.below_cut(keep)) continue;
               if (!in_range) continue;
               MapNode& n = data.at(ox + dx, y, oz + dz);
               if (!ore.replaces(n.content)) continue;
               if (ore.blob) {
                 const double fx = (dx + 0.5 - radius) / radius, fy = (dy + 0.5 - radius) / radius,
                              fz = (dz + 0.5 - radius) / radius;
-                const double value =
-                    ore.noise ? noise3d(*ore.noise, ox + dx, y, oz + dz, ctx.seed) : 1.0;
-                if (value - (fx * fx + fy * fy + fz * fz) <= ore.threshold) continue;
+                const double r2 = fx * fx + fy * fy + fz * fz;
+                if (most - r2 < ore.threshold - 1e-9) continue;
+                const double value = noise ? noise->at3(ox + dx, y, oz + dz) : 1.0;
+                if (value - r2 <= ore.threshold) continue;
               }
               n.content = ore.ore.content;
               if (ore.set_param2) n.param2 = ore.ore.param2;

@@ -33,6 +33,8 @@ class Landscape {
  public:
   virtual ~Landscape() = default;
   virtual Column column(int32_t x, int32_t z) const = 0;
+  // column(x0 + i, z) into out[i] for i in [0, n); a landscape may work out a row faster.
+  virtual void column_row(int32_t x0, int32_t n, int32_t z, Column* out) const;
   // The column's nodes from y0 up to y1 (both included) into out[0 .. y1 - y0].
   virtual void fill(const Column& c, int32_t y0, int32_t y1, MapNode* out) const = 0;
   content_t node_at(const Column& c, int32_t y) const;

@@ -28,17 +28,25 @@ class BiomeLandscape : public Landscape {
   }
 
   virtual int32_t surface_height(int32_t x, int32_t z) const = 0;
+  // surface_height(x0 + i, z) into out[i] for i in [0, n), n <= kRow.
+  virtual void surface_row(int32_t x0, int32_t n, int32_t z, int32_t* out) const {
+    for (int32_t i = 0; i < n; ++i) out[i] = surface_height(x0 + i, z);
+  }
 
   Column column(int32_t x, int32_t z) const override {
-    Column c;
-    c.height = surface_height(x, z);
     const ClimatePoint cp = climate_.at(x, z);
-    c.heat = float(cp.heat);
-    c.humidity = float(cp.humidity);
-    c.biome = biomes_.choose(c.height, cp.heat, cp.humidity);
-    c.ground = node_at(c, c.height);
-    if (c.biome >= 0 && c.height >= kWaterLevel) c.dust = biome(c).dust;
-    return c;
+    return make_column(surface_height(x, z), cp.heat, cp.humidity);
+  }
+
+  void column_row(int32_t x0, int32_t n, int32_t z, Column* out) const override {
+    int32_t height[kRow];
+    double heat[kRow], humidity[kRow];
+    for (int32_t done = 0; done < n; done += kRow) {
+      const int32_t k = std::min(kRow, n - done);
+      surface_row(x0 + done, k, z, height);
+      climate_.row(x0 + done, k, z, heat, humidity);
+      for (int32_t i = 0; i < k; ++i) out[done + i] = make_column(height[i], heat[i], humidity[i]);
+    }
   }
 
   void fill(const Column& c, int32_t y0, int32_t y1, MapNode* out) const override {
@@ -80,7 +88,20 @@ class BiomeLandscape : public Landscape {
     });
   }
 
+ protected:
+  static constexpr int32_t kRow = 128;
+
  private:
+  Column make_column(int32_t height, double heat, double humidity) const {
+    Column c;
+    c.height = height;
+    c.heat = float(heat);
+    c.humidity = float(humidity);
+    c.biome = biomes_.choose(c.height, heat, humidity);
+    c.ground = node_at(c, c.height);
+    if (c.biome >= 0 && c.height >= kWaterLevel) c.dust = biome(c).dust;
+    return c;
+  }
   const ResolvedBiome& biome(const Column& c) const { return biomes_.biomes()[size_t(c.biome)]; }
 
   const Climate& climate_;
@@ -96,12 +117,19 @@ class HillsLandscape final : public BiomeLandscape {
         base_({6, 24, {400, 400, 400}, 82341, 5, 0.55, 2.0}, in.seed),
         hills_({0, 1, {300, 300, 300}, 1605, 3, 0.5, 2.0}, in.seed) {}
   int32_t surface_height(int32_t x, int32_t z) const override {
-    const double base = base_.at2(x, z);
-    const double hills = hills_.at2(x, z);
-    return int32_t(std::floor(base + std::max(0.0, hills - 0.25) * 90.0));
+    return height_of(base_.at2(x, z), hills_.at2(x, z));
+  }
+  void surface_row(int32_t x0, int32_t n, int32_t z, int32_t* out) const override {
+    double base[kRow], hills[kRow];
+    base_.row2(x0, n, z, base);
+    hills_.row2(x0, n, z, hills);
+    for (int32_t i = 0; i < n; ++i) out[i] = height_of(base[i], hills[i]);
   }
 
  private:
+  static int32_t height_of(double base, double hills) {
+    return int32_t(std::floor(base + std::max(0.0, hills - 0.25) * 90.0));
+  }
   SeededNoise base_, hills_;
 };
 

@@ -1,5 +1,8 @@
 #include "platform/mapgen/noise.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/mapgen/hash_random.hpp"
 
 namespace kel::mapgen {
@@ -105,6 +108,50 @@ double SeededNoise::at3(double x, double y, double z) const {
     freq *= np_.lacunarity;
   }
   return np_.offset + np_.scale * sum;
+}
+
+void SeededNoise::row2(int32_t x0, int32_t n, double z, double* out) const {
+  std::fill(out, out + n, 0.0);
+  double amp = 1, freq = 1;
+  for (const uint64_t s : seeds_) {
+    // The same steps as gradient2, so the values are the same to the last bit.
+    const double zz = z * freq / np_.spread.z;
+    const int32_t iz = fast_floor(zz);
+    const double fz = zz - iz;
+    const double v = fade(fz);
+    int32_t cell = 0;
+    const double *g00 = nullptr, *g10 = nullptr, *g01 = nullptr, *g11 = nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+      const double xx = double(x0 + i) * freq / np_.spread.x;
+      const int32_t ix = fast_floor(xx);
+      if (i == 0 || ix != cell) {
+        cell = ix;
+        g00 = kGrad2[lattice_hash(s, ix, 0, iz) & 7];
+        g10 = kGrad2[lattice_hash(s, ix + 1, 0, iz) & 7];
+        g01 = kGrad2[lattice_hash(s, ix, 0, iz + 1) & 7];
+        g11 = kGrad2[lattice_hash(s, ix + 1, 0, iz + 1) & 7];
+      }
+      const double fx = xx - ix;
+      const double u = fade(fx);
+      const double n00 = g00[0] * fx + g00[1] * fz;
+      const double n10 = g10[0] * (fx - 1) + g10[1] * fz;
+      const double n01 = g01[0] * fx + g01[1] * (fz - 1);
+      const double n11 = g11[0] * (fx - 1) + g11[1] * (fz - 1);
+      out[i] += amp * (1.4142 * lerp(lerp(n00, n10, u), lerp(n01, n11, u), v));
+    }
+    amp *= np_.persistence;
+    freq *= np_.lacunarity;
+  }
+  for (int32_t i = 0; i < n; ++i) out[i] = np_.offset + np_.scale * out[i];
+}
+
+double SeededNoise::max3() const {
+  double sum = 0, amp = 1;
+  for (size_t i = 0; i < seeds_.size(); ++i) {
+    sum += 2 * std::abs(amp);
+    amp *= np_.persistence;
+  }
+  return np_.offset + std::abs(np_.scale) * sum;
 }
 
 double noise2d(const NoiseParams& np, double x, double z, uint64_t world_seed) {

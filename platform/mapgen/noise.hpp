@@ -33,6 +33,11 @@ class SeededNoise {
   SeededNoise(const NoiseParams& np, uint64_t world_seed);
   double at2(double x, double z) const;
   double at3(double x, double y, double z) const;
+  // at2(x0 + i, z) into out[i] for i in [0, n): each lattice cell's corners are hashed once
+  // per row instead of once per value.
+  void row2(int32_t x0, int32_t n, double z, double* out) const;
+  // No at3 value lies above this (each octave's gradient noise lies within [-2, 2]).
+  double max3() const;
   const NoiseParams& params() const { return np_; }
   uint64_t world_seed() const { return world_seed_; }
 
