@@ -46,14 +46,12 @@ BiomeIndex::Nearest BiomeIndex::nearest(double heat, double humidity) const {
   for (size_t p = 0; p < points_.size(); ++p) {
     const double dh = points_[p].heat - heat, dm = points_[p].humidity - humidity;
     const double d = dh * dh + dm * dm;
-    unordered |= std::isnan(d);
-    if (d < best_d) {
-      second_d = best_d;
-      best_d = d;
-      best = int32_t(p);
-    } else if (d < second_d) {
-      second_d = d;
-    }
+    unordered |= d != d;
+    // Without branches: the climate jumps between points from column to column.
+    const bool nearer = d < best_d;
+    second_d = std::min(second_d, std::max(best_d, d));
+    best = nearer ? int32_t(p) : best;
+    best_d = nearer ? d : best_d;
   }
   if (unordered || best < 0 || !(best_d < second_d)) return Nearest{};
   return Nearest{best};

@@ -111,6 +111,7 @@ double SeededNoise::at3(double x, double y, double z) const {
 }
 
 void SeededNoise::row2(int32_t x0, int32_t n, double z, double* out) const {
+  constexpr int32_t kSpan = 128;
   std::fill(out, out + n, 0.0);
   double amp = 1, freq = 1;
   for (const uint64_t s : seeds_) {
@@ -119,25 +120,34 @@ void SeededNoise::row2(int32_t x0, int32_t n, double z, double* out) const {
     const int32_t iz = fast_floor(zz);
     const double fz = zz - iz;
     const double v = fade(fz);
-    int32_t cell = 0;
-    const double *g00 = nullptr, *g10 = nullptr, *g01 = nullptr, *g11 = nullptr;
-    for (int32_t i = 0; i < n; ++i) {
-      const double xx = double(x0 + i) * freq / np_.spread.x;
-      const int32_t ix = fast_floor(xx);
-      if (i == 0 || ix != cell) {
-        cell = ix;
-        g00 = kGrad2[lattice_hash(s, ix, 0, iz) & 7];
-        g10 = kGrad2[lattice_hash(s, ix + 1, 0, iz) & 7];
-        g01 = kGrad2[lattice_hash(s, ix, 0, iz + 1) & 7];
-        g11 = kGrad2[lattice_hash(s, ix + 1, 0, iz + 1) & 7];
+    for (int32_t start = 0; start < n; start += kSpan) {
+      const int32_t m = std::min(kSpan, n - start);
+      double xx[kSpan];
+      for (int32_t i = 0; i < m; ++i) xx[i] = double(x0 + start + i) * freq / np_.spread.x;
+      // Runs of values within one lattice cell share its corners.
+      for (int32_t i = 0; i < m;) {
+        const int32_t ix = fast_floor(xx[i]);
+        int32_t end = i + 1;
+        while (end < m && fast_floor(xx[end]) == ix) ++end;
+        const double* g00 = kGrad2[lattice_hash(s, ix, 0, iz) & 7];
+        const double* g10 = kGrad2[lattice_hash(s, ix + 1, 0, iz) & 7];
+        const double* g01 = kGrad2[lattice_hash(s, ix, 0, iz + 1) & 7];
+        const double* g11 = kGrad2[lattice_hash(s, ix + 1, 0, iz + 1) & 7];
+        const double a0 = g00[0], a1 = g00[1], b0 = g10[0], b1 = g10[1];
+        const double c0 = g01[0], c1 = g01[1], d0 = g11[0], d1 = g11[1];
+        const double cell = ix;
+        double* o = out + start;
+        for (int32_t k = i; k < end; ++k) {
+          const double fx = xx[k] - cell;
+          const double u = fade(fx);
+          const double n00 = a0 * fx + a1 * fz;
+          const double n10 = b0 * (fx - 1) + b1 * fz;
+          const double n01 = c0 * fx + c1 * (fz - 1);
+          const double n11 = d0 * (fx - 1) + d1 * (fz - 1);
+          o[k] += amp * (1.4142 * lerp(lerp(n00, n10, u), lerp(n01, n11, u), v));
+        }
+        i = end;
       }
-      const double fx = xx - ix;
-      const double u = fade(fx);
-      const double n00 = g00[0] * fx + g00[1] * fz;
-      const double n10 = g10[0] * (fx - 1) + g10[1] * fz;
-      const double n01 = g01[0] * fx + g01[1] * (fz - 1);
-      const double n11 = g11[0] * (fx - 1) + g11[1] * (fz - 1);
-      out[i] += amp * (1.4142 * lerp(lerp(n00, n10, u), lerp(n01, n11, u), v));
     }
     amp *= np_.persistence;
     freq *= np_.lacunarity;
