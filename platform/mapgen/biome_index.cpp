@@ -1,7 +1,6 @@
 #include "platform/mapgen/biome_index.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace kel::mapgen {
@@ -30,31 +29,72 @@ BiomeIndex::BiomeIndex(const std::vector<ResolvedBiome>& biomes) : biomes_(biome
     if (it == points_.end()) points_.push_back({biomes_[i].heat, biomes_[i].humidity});
   }
   first_at_point_.assign(segments_.size() * points_.size(), -1);
-  for (size_t s = 0; s < segments_.size(); ++s)
+  for (size_t s = 0; s < segments_.size(); ++s) {
+    std::vector<int16_t> here;
     for (const int16_t i : segments_[s]) {
-      int16_t& first = first_at_point_[s * points_.size() + point_of[size_t(i)]];
-      if (first < 0) first = i;
+      const size_t p = point_of[size_t(i)];
+      int16_t& first = first_at_point_[s * points_.size() + p];
+      if (first < 0) {
+        first = i;
+        here.push_back(int16_t(p));
+      }
     }
+    std::sort(here.begin(), here.end());
+    const auto it = std::find(groups_.begin(), groups_.end(), here);
+    group_of_.push_back(size_t(it - groups_.begin()));
+    if (it == groups_.end()) groups_.push_back(std::move(here));
+  }
 }
 
-BiomeIndex::Nearest BiomeIndex::nearest(double heat, double humidity) const {
+int16_t BiomeIndex::nearest(size_t group, double heat, double humidity) const {
   // The same distances as pick() works out per biome, so the choice is the same.
   constexpr double inf = std::numeric_limits<double>::infinity();
-  int32_t best = -1;
+  int16_t best = -1;
   double best_d = inf, second_d = inf;
   bool unordered = false;
-  for (size_t p = 0; p < points_.size(); ++p) {
-    const double dh = points_[p].heat - heat, dm = points_[p].humidity - humidity;
+  for (const int16_t p : groups_[group]) {
+    const double dh = points_[size_t(p)].heat - heat, dm = points_[size_t(p)].humidity - humidity;
     const double d = dh * dh + dm * dm;
     unordered |= d != d;
     // Without branches: the climate jumps between points from column to column.
     const bool nearer = d < best_d;
     second_d = std::min(second_d, std::max(best_d, d));
-    best = nearer ? int32_t(p) : best;
+    best = nearer ? p : best;
     best_d = nearer ? d : best_d;
   }
-  if (unordered || best < 0 || !(best_d < second_d)) return Nearest{};
-  return Nearest{best};
+  if (unordered || best < 0 || !(best_d < second_d)) return -1;
+  return best;
+}
+
+void BiomeIndex::nearest_row(const double* heat, const double* humidity, int32_t n,
+                             Near* near) const {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  for (size_t g = 0; g < groups_.size() && g < Near::kGroups; ++g) {
+    // Point by point over the whole row, so the loop over the row runs in vector registers;
+    // the same distances and comparisons as nearest().
+    double best_d[kRow], second_d[kRow], best[kRow], unordered[kRow];
+    std::fill_n(best_d, n, inf);
+    std::fill_n(second_d, n, inf);
+    std::fill_n(best, n, -1.0);
+    std::fill_n(unordered, n, 0.0);
+    for (const int16_t p : groups_[g]) {
+      const double ph = points_[size_t(p)].heat, pm = points_[size_t(p)].humidity;
+      const double pd = p;
+      for (int32_t i = 0; i < n; ++i) {
+        const double dh = ph - heat[i], dm = pm - humidity[i];
+        const double d = dh * dh + dm * dm;
+        unordered[i] = d != d ? 1.0 : unordered[i];
+        const bool nearer = d < best_d[i];
+        const double far = best_d[i] < d ? d : best_d[i];
+        second_d[i] = far < second_d[i] ? far : second_d[i];
+        best[i] = nearer ? pd : best[i];
+        best_d[i] = nearer ? d : best_d[i];
+      }
+    }
+    for (int32_t i = 0; i < n; ++i)
+      near[i].point[g] =
+          unordered[i] != 0 || best[i] < 0 || !(best_d[i] < second_d[i]) ? -1 : int16_t(best[i]);
+  }
 }
 
 size_t BiomeIndex::segment_of(int32_t y) const {

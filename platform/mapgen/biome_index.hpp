@@ -3,8 +3,8 @@
 // the one whose (heat, humidity) point lies nearest the climate wins, ties going to the
 // earlier registration. Heights are cut into segments at every range's ends, so a column
 // finds its candidates without testing every biome. Biomes of one family share a point and
-// together cover most heights, so the point nearest a column's climate usually decides every
-// segment at once.
+// together cover a span of heights, so segments with the same points are decided at once by
+// the point nearest the column's climate.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -25,30 +25,39 @@ struct ResolvedBiome {
 
 class BiomeIndex {
  public:
-  // The climate point nearest a climate, when it is strictly nearer than every other.
-  struct Nearest {
-    int32_t point = -1;  // -1: a tie (or no points); each segment is searched in full
+  // Per group of segments with the same climate points: the point strictly nearest the
+  // climate (-1: a tie, search in full; -2: not worked out yet).
+  struct Near {
+    static constexpr size_t kGroups = 4;
+    int16_t point[kGroups] = {-2, -2, -2, -2};
   };
 
   BiomeIndex() : BiomeIndex(std::vector<ResolvedBiome>{}) {}
   explicit BiomeIndex(const std::vector<ResolvedBiome>& biomes);
   bool empty() const { return biomes_.empty(); }
-  Nearest nearest(double heat, double humidity) const;
   // The biome index at height y for the climate, -1 when none holds that height.
   int16_t choose(int32_t y, double heat, double humidity) const {
-    return choose(y, heat, humidity, nearest(heat, humidity));
+    Near near;
+    return choose(y, heat, humidity, near);
   }
-  int16_t choose(int32_t y, double heat, double humidity, Nearest near) const {
+  // With what is known of the climate's nearest points (filled in as needed).
+  int16_t choose(int32_t y, double heat, double humidity, Near& near) const {
     if (biomes_.empty()) return -1;
     return pick(segment_of(y), heat, humidity, near);
   }
+  // The nearest points of n climates at once, into near[0 .. n), n <= kRow.
+  static constexpr int32_t kRow = 128;
+  void nearest_row(const double* heat, const double* humidity, int32_t n, Near* near) const;
   // Calls fn(y_low, y_high, biome) for the runs of [lo, hi] with one biome each, downwards.
   template <class F>
   void runs(int32_t lo, int32_t hi, double heat, double humidity, F&& fn) const {
+    runs(lo, hi, heat, humidity, Near{}, fn);
+  }
+  template <class F>
+  void runs(int32_t lo, int32_t hi, double heat, double humidity, Near near, F&& fn) const {
     if (lo > hi) return;
     size_t s = segment_of(hi);
     int32_t top = hi;
-    const Nearest near = nearest(heat, humidity);
     while (true) {
       const int32_t start = bounds_[s];
       const int32_t bottom = std::max(lo, start);
@@ -66,10 +75,13 @@ class BiomeIndex {
   };
   size_t segment_of(int32_t y) const;
   int16_t pick(size_t segment, double heat, double humidity) const;
-  int16_t pick(size_t segment, double heat, double humidity, Nearest near) const {
-    if (near.point >= 0) {
-      const int16_t b = first_at_point_[segment * points_.size() + size_t(near.point)];
-      if (b >= 0) return b;
+  int16_t nearest(size_t group, double heat, double humidity) const;
+  int16_t pick(size_t segment, double heat, double humidity, Near& near) const {
+    const size_t g = group_of_[segment];
+    if (g < Near::kGroups) {
+      if (near.point[g] == -2) near.point[g] = nearest(g, heat, humidity);
+      if (near.point[g] >= 0)
+        return first_at_point_[segment * points_.size() + size_t(near.point[g])];
     }
     return pick(segment, heat, humidity);
   }
@@ -78,6 +90,8 @@ class BiomeIndex {
   std::vector<int32_t> bounds_;                 // segment i starts at bounds_[i]
   std::vector<std::vector<int16_t>> segments_;  // the candidates of each segment
   std::vector<Point> points_;                   // the distinct climate points
+  std::vector<std::vector<int16_t>> groups_;    // the distinct sets of a segment's points
+  std::vector<size_t> group_of_;                // by segment
   // Per segment and point: the earliest candidate at that point, -1 none.
   std::vector<int16_t> first_at_point_;
 };

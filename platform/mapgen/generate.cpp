@@ -55,7 +55,10 @@ void lay_landscape_and_dust(const GenContext& ctx, ChunkData& data, ColumnGrid& 
       const int32_t dy = c.height + 1;
       if (c.dust != CONTENT_IGNORE && dy >= y0 && dy <= y1 && col[dy - y0].content == CONTENT_AIR)
         col[dy - y0] = MapNode{c.dust, 0, 0};
-      data.set_column(x, z, col);
+      // A new chunk is all air: the air on top needs no writing.
+      int32_t count = kChunkEdge;
+      while (count > 0 && col[count - 1] == MapNode{}) --count;
+      data.set_column(x, z, col, count);
     }
   }
 }
@@ -148,11 +151,16 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
       const double chance = double(ore.num_ores) / (double(cs) * cs * cs);
       const MapRandom::Cut keep = MapRandom::cut_below(chance);
       const double radius = cs / 2.0;
+      // Every value this range asks for lies in the chunk, between its heights.
+      std::optional<LatticeBox3> box;
+      if (noise)
+        box.emplace(*noise, Vec3{double(data.minp.x), double(ylo), double(data.minp.z)},
+                    Vec3{double(data.maxp.x), double(yhi), double(data.maxp.z)});
       for (int64_t k = 0; k < clusters; ++k) {
         const int32_t ox = rng.range(data.minp.x, data.maxp.x - cs + 1);
         const int32_t oy = rng.range(ylo, oy_hi);
         const int32_t oz = rng.range(data.minp.z, data.maxp.z - cs + 1);
-        if (!ore.blob && noise && noise->at3(ox, oy, oz) < ore.threshold) continue;
+        if (!ore.blob && box && box->at(ox, oy, oz) < ore.threshold) continue;
         for (int32_t dz = 0; dz < cs; ++dz) {
           for (int32_t dy = 0; dy < cs; ++dy) {
             const int32_t y = oy + dy;
@@ -169,7 +177,7 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
                              fz = (dz + 0.5 - radius) / radius;
                 const double r2 = fx * fx + fy * fy + fz * fz;
                 if (most - r2 < ore.threshold - 1e-9) continue;
-                const double value = noise ? noise->at3(ox + dx, y, oz + dz) : 1.0;
+                const double value = box ? box->at(ox + dx, y, oz + dz) : 1.0;
                 if (value - r2 <= ore.threshold) continue;
               }
               n.content = ore.ore.content;

@@ -35,31 +35,46 @@ class BiomeLandscape : public Landscape {
 
   Column column(int32_t x, int32_t z) const override {
     const ClimatePoint cp = climate_.at(x, z);
-    return make_column(surface_height(x, z), cp.heat, cp.humidity);
+    return make_column(surface_height(x, z), cp.heat, cp.humidity, {}, {});
   }
 
   void column_row(int32_t x0, int32_t n, int32_t z, Column* out) const override {
     int32_t height[kRow];
-    double heat[kRow], humidity[kRow];
+    double heat[kRow], humidity[kRow], heat_kept[kRow], humidity_kept[kRow];
+    BiomeIndex::Near near[kRow], near_kept[kRow];
     for (int32_t done = 0; done < n; done += kRow) {
       const int32_t k = std::min(kRow, n - done);
       surface_row(x0 + done, k, z, height);
       climate_.row(x0 + done, k, z, heat, humidity);
-      for (int32_t i = 0; i < k; ++i) out[done + i] = make_column(height[i], heat[i], humidity[i]);
+      // The climate as a column keeps it, for the stone below.
+      for (int32_t i = 0; i < k; ++i) {
+        heat_kept[i] = float(heat[i]);
+        humidity_kept[i] = float(humidity[i]);
+      }
+      biomes_.nearest_row(heat, humidity, k, near);
+      biomes_.nearest_row(heat_kept, humidity_kept, k, near_kept);
+      for (int32_t i = 0; i < k; ++i)
+        out[done + i] = make_column(height[i], heat[i], humidity[i], near[i], near_kept[i]);
     }
   }
 
   void fill(const Column& c, int32_t y0, int32_t y1, MapNode* out) const override {
     const int32_t h = c.height;
-    // Air above the ground and the sea.
-    const int32_t wet_top = std::max(h, kWaterLevel);
+    // Filled from y1 downwards: `down_to(lo, n)` puts n at the heights above lo not yet
+    // filled, and what is left is from y0 to y.
     int32_t y = y1;
-    for (; y > wet_top && y >= y0; --y) out[y - y0] = MapNode{CONTENT_AIR, 0, 0};
+    const auto down_to = [&](int64_t lo, content_t n) {
+      const int32_t stop = int32_t(std::max<int64_t>(lo, int64_t(y0) - 1));
+      if (y <= stop) return;
+      fill_nodes(out + (stop + 1 - y0), out + (y - y0 + 1), MapNode{n, 0, 0});
+      y = stop;
+    };
+    // Air above the ground and the sea.
+    down_to(std::max(h, kWaterLevel), CONTENT_AIR);
     // The sea, its top `depth_water_top` nodes of the biome's water top.
     const ResolvedBiome* b = c.biome >= 0 ? &biome(c) : nullptr;
-    const int32_t ice_from = b ? kWaterLevel - b->depth_water_top + 1 : kWaterLevel + 1;
-    for (; y > h && y >= y0; --y)
-      out[y - y0] = MapNode{y >= ice_from ? b->water_top : water_, 0, 0};
+    if (b) down_to(std::max<int64_t>(h, int64_t(kWaterLevel) - b->depth_water_top), b->water_top);
+    down_to(h, water_);
     if (y < y0) return;
     // Top and filler of the surface biome (or the default surface).
     content_t top = CONTENT_IGNORE, filler = CONTENT_IGNORE;
@@ -76,28 +91,30 @@ class BiomeLandscape : public Landscape {
       depth_top = 1;
       depth_filler = kDefaultFillerDepth;
     }
-    for (; y > h - depth_top && y >= y0; --y) out[y - y0] = MapNode{top, 0, 0};
-    for (; y > h - depth_top - depth_filler && y >= y0; --y) out[y - y0] = MapNode{filler, 0, 0};
+    down_to(int64_t(h) - depth_top, top);
+    down_to(int64_t(h) - depth_top - depth_filler, filler);
     if (y < y0) return;
     // Stone: each height takes the stone of the biome that holds it.
-    biomes_.runs(y0, y, c.heat, c.humidity, [&](int32_t lo, int32_t hi, int16_t at) {
+    biomes_.runs(y0, y, c.heat, c.humidity, c.near, [&](int32_t lo, int32_t hi, int16_t at) {
       const content_t s = at >= 0 && biomes_.biomes()[size_t(at)].stone != CONTENT_IGNORE
                               ? biomes_.biomes()[size_t(at)].stone
                               : stone_;
-      std::fill(out + (lo - y0), out + (hi - y0 + 1), MapNode{s, 0, 0});
+      fill_nodes(out + (lo - y0), out + (hi - y0 + 1), MapNode{s, 0, 0});
     });
   }
 
  protected:
-  static constexpr int32_t kRow = 128;
+  static constexpr int32_t kRow = BiomeIndex::kRow;
 
  private:
-  Column make_column(int32_t height, double heat, double humidity) const {
+  Column make_column(int32_t height, double heat, double humidity, BiomeIndex::Near near,
+                     BiomeIndex::Near near_kept) const {
     Column c;
     c.height = height;
     c.heat = float(heat);
     c.humidity = float(humidity);
-    c.biome = biomes_.choose(c.height, heat, humidity);
+    c.biome = biomes_.choose(c.height, heat, humidity, near);
+    c.near = near_kept;
     c.ground = node_at(c, c.height);
     if (c.biome >= 0 && c.height >= kWaterLevel) c.dust = biome(c).dust;
     return c;

@@ -68,20 +68,31 @@ double gradient2(uint64_t seed, double x, double z) {
   return 1.4142 * lerp(lerp(n00, n10, u), lerp(n01, n11, u), v);
 }
 
-double gradient3(uint64_t seed, double x, double y, double z) {
+namespace {
+
+// One octave of 3D gradient noise with the corners' gradients from grad(x, y, z).
+template <class Grad>
+inline double gradient3_by(const Grad& grad, double x, double y, double z) {
   const int32_t x0 = fast_floor(x), y0 = fast_floor(y), z0 = fast_floor(z);
   const double fx = x - x0, fy = y - y0, fz = z - z0;
   const double u = fade(fx), v = fade(fy), w = fade(fz);
-  const double n000 = dot3(lattice_hash(seed, x0, y0, z0), fx, fy, fz);
-  const double n100 = dot3(lattice_hash(seed, x0 + 1, y0, z0), fx - 1, fy, fz);
-  const double n010 = dot3(lattice_hash(seed, x0, y0 + 1, z0), fx, fy - 1, fz);
-  const double n110 = dot3(lattice_hash(seed, x0 + 1, y0 + 1, z0), fx - 1, fy - 1, fz);
-  const double n001 = dot3(lattice_hash(seed, x0, y0, z0 + 1), fx, fy, fz - 1);
-  const double n101 = dot3(lattice_hash(seed, x0 + 1, y0, z0 + 1), fx - 1, fy, fz - 1);
-  const double n011 = dot3(lattice_hash(seed, x0, y0 + 1, z0 + 1), fx, fy - 1, fz - 1);
-  const double n111 = dot3(lattice_hash(seed, x0 + 1, y0 + 1, z0 + 1), fx - 1, fy - 1, fz - 1);
+  const double n000 = dot3(grad(x0, y0, z0), fx, fy, fz);
+  const double n100 = dot3(grad(x0 + 1, y0, z0), fx - 1, fy, fz);
+  const double n010 = dot3(grad(x0, y0 + 1, z0), fx, fy - 1, fz);
+  const double n110 = dot3(grad(x0 + 1, y0 + 1, z0), fx - 1, fy - 1, fz);
+  const double n001 = dot3(grad(x0, y0, z0 + 1), fx, fy, fz - 1);
+  const double n101 = dot3(grad(x0 + 1, y0, z0 + 1), fx - 1, fy, fz - 1);
+  const double n011 = dot3(grad(x0, y0 + 1, z0 + 1), fx, fy - 1, fz - 1);
+  const double n111 = dot3(grad(x0 + 1, y0 + 1, z0 + 1), fx - 1, fy - 1, fz - 1);
   return lerp(lerp(lerp(n000, n100, u), lerp(n010, n110, u), v),
               lerp(lerp(n001, n101, u), lerp(n011, n111, u), v), w);
+}
+
+}  // namespace
+
+double gradient3(uint64_t seed, double x, double y, double z) {
+  return gradient3_by(
+      [seed](int32_t a, int32_t b, int32_t c) { return lattice_hash(seed, a, b, c); }, x, y, z);
 }
 
 SeededNoise::SeededNoise(const NoiseParams& np, uint64_t world_seed)
@@ -162,6 +173,61 @@ double SeededNoise::max3() const {
     amp *= np_.persistence;
   }
   return np_.offset + std::abs(np_.scale) * sum;
+}
+
+LatticeBox3::LatticeBox3(const SeededNoise& noise, Vec3 lo, Vec3 hi) : noise_(noise) {
+  const NoiseParams& np = noise.params();
+  double freq = 1;
+  for (const uint64_t s : noise.seeds()) {
+    Octave o;
+    constexpr int64_t kMaxCorners = int64_t(1) << 16;
+    const auto span = [&](double a, double b, double spread, int32_t& first, int32_t& count) {
+      const int32_t fa = fast_floor(a * freq / spread), fb = fast_floor(b * freq / spread);
+      first = std::min(fa, fb);
+      count = int32_t(std::min(int64_t(std::max(fa, fb)) - first + 2, kMaxCorners + 1));
+    };
+    span(lo.x, hi.x, np.spread.x, o.x0, o.nx);
+    span(lo.y, hi.y, np.spread.y, o.y0, o.ny);
+    span(lo.z, hi.z, np.spread.z, o.z0, o.nz);
+    // A fine octave over a large box is hashed per value instead.
+    if (int64_t(o.nx) * o.ny * o.nz <= kMaxCorners) {
+      o.grad.resize(size_t(o.nx) * size_t(o.ny) * size_t(o.nz));
+      size_t i = 0;
+      for (int32_t z = 0; z < o.nz; ++z)
+        for (int32_t y = 0; y < o.ny; ++y)
+          for (int32_t x = 0; x < o.nx; ++x)
+            o.grad[i++] = uint8_t(lattice_hash(s, o.x0 + x, o.y0 + y, o.z0 + z) & 15);
+    }
+    octaves_.push_back(std::move(o));
+    freq *= np.lacunarity;
+  }
+}
+
+double LatticeBox3::at(double x, double y, double z) const {
+  const NoiseParams& np = noise_.params();
+  double sum = 0, amp = 1, freq = 1;
+  for (size_t i = 0; i < octaves_.size(); ++i) {
+    // The same steps as SeededNoise::at3.
+    const double xx = x * freq / np.spread.x, yy = y * freq / np.spread.y,
+                 zz = z * freq / np.spread.z;
+    const Octave& o = octaves_[i];
+    const int32_t cx = fast_floor(xx) - o.x0, cy = fast_floor(yy) - o.y0,
+                  cz = fast_floor(zz) - o.z0;
+    if (!o.grad.empty() && cx >= 0 && cy >= 0 && cz >= 0 && cx + 1 < o.nx && cy + 1 < o.ny &&
+        cz + 1 < o.nz) {
+      const auto grad = [&o](int32_t a, int32_t b, int32_t c) {
+        return uint32_t(
+            o.grad[(size_t(c - o.z0) * size_t(o.ny) + size_t(b - o.y0)) * size_t(o.nx) +
+                   size_t(a - o.x0)]);
+      };
+      sum += amp * gradient3_by(grad, xx, yy, zz);
+    } else {
+      sum += amp * gradient3(noise_.seeds()[i], xx, yy, zz);
+    }
+    amp *= np.persistence;
+    freq *= np.lacunarity;
+  }
+  return np.offset + np.scale * sum;
 }
 
 double noise2d(const NoiseParams& np, double x, double z, uint64_t world_seed) {
