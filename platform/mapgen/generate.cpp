@@ -127,13 +127,20 @@ GeneratedChunk generate_chunk(const GenContext& ctx, NodePos chunk) {
 
 // ---- ores ----
 
+namespace {
+
+struct BlobCell {
+  int32_t dx, dy, dz;
+  double r2;  // squared distance from the ball's centre, its radius 1
+};
+
+}  // namespace
+
 void place_ores(const GenContext& ctx, ChunkData& data) {
   const NodePos chunk = chunk_of_node(data.minp);
   for (const ResolvedOre& ore : ctx.ores) {
     const std::optional<SeededNoise> noise =
         ore.noise ? std::optional<SeededNoise>(SeededNoise(*ore.noise, ctx.seed)) : std::nullopt;
-    // A blob cell this far out of the ball stays as it is whatever the noise says, so its
-    // noise is not worked out.
     const double most = noise ? noise->max3() : 1.0;
     for (size_t r = 0; r < ore.ranges.size(); ++r) {
       const int32_t ylo = std::max(ore.ranges[r].lo, data.minp.y);
@@ -150,7 +157,20 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
       const int32_t oy_hi = std::max(ylo, yhi - cs + 1);
       const double chance = double(ore.num_ores) / (double(cs) * cs * cs);
       const MapRandom::Cut keep = MapRandom::cut_below(chance);
-      const double radius = cs / 2.0;
+      // A blob's cells that the noise can reach: one farther out of the ball stays as it is
+      // whatever the noise says.
+      std::vector<BlobCell> ball;
+      if (ore.blob) {
+        const double radius = cs / 2.0;
+        for (int32_t dz = 0; dz < cs; ++dz)
+          for (int32_t dy = 0; dy < cs; ++dy)
+            for (int32_t dx = 0; dx < cs; ++dx) {
+              const double fx = (dx + 0.5 - radius) / radius, fy = (dy + 0.5 - radius) / radius,
+                           fz = (dz + 0.5 - radius) / radius;
+              const double r2 = fx * fx + fy * fy + fz * fz;
+              if (most - r2 >= ore.threshold - 1e-9) ball.push_back({dx, dy, dz, r2});
+            }
+      }
       // Every value this range asks for lies in the chunk, between its heights.
       std::optional<LatticeBox3> box;
       if (noise)
@@ -160,7 +180,20 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
         const int32_t ox = rng.range(data.minp.x, data.maxp.x - cs + 1);
         const int32_t oy = rng.range(ylo, oy_hi);
         const int32_t oz = rng.range(data.minp.z, data.maxp.z - cs + 1);
-        if (!ore.blob && box && box->at(ox, oy, oz) < ore.threshold) continue;
+        if (ore.blob) {
+          for (const BlobCell& b : ball) {
+            const int32_t y = oy + b.dy;
+            if (y > yhi) continue;
+            MapNode& n = data.at(ox + b.dx, y, oz + b.dz);
+            if (!ore.replaces(n.content)) continue;
+            const double value = box ? box->at(ox + b.dx, y, oz + b.dz) : 1.0;
+            if (value - b.r2 <= ore.threshold) continue;
+            n.content = ore.ore.content;
+            if (ore.set_param2) n.param2 = ore.ore.param2;
+          }
+          continue;
+        }
+        if (box && box->at(ox, oy, oz) < ore.threshold) continue;
         for (int32_t dz = 0; dz < cs; ++dz) {
           for (int32_t dy = 0; dy < cs; ++dy) {
             const int32_t y = oy + dy;
@@ -168,18 +201,10 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
             for (int32_t dx = 0; dx < cs; ++dx) {
               // Scatter draws for every cell, so a cluster's shape does not depend on what
               // lies around it.
-              if (!ore.blob && !rng.below_cut(keep)) continue;
+              if (!rng.below_cut(keep)) continue;
               if (!in_range) continue;
               MapNode& n = data.at(ox + dx, y, oz + dz);
               if (!ore.replaces(n.content)) continue;
-              if (ore.blob) {
-                const double fx = (dx + 0.5 - radius) / radius, fy = (dy + 0.5 - radius) / radius,
-                             fz = (dz + 0.5 - radius) / radius;
-                const double r2 = fx * fx + fy * fy + fz * fz;
-                if (most - r2 < ore.threshold - 1e-9) continue;
-                const double value = box ? box->at(ox + dx, y, oz + dz) : 1.0;
-                if (value - r2 <= ore.threshold) continue;
-              }
               n.content = ore.ore.content;
               if (ore.set_param2) n.param2 = ore.ore.param2;
             }
@@ -273,10 +298,11 @@ void place_decoration(const GenContext& ctx, ChunkData& data, ColumnGrid& column
   const auto first_div = [side](int32_t v) {
     return floor_div(v - kChunkOffset, side) * side + kChunkOffset;
   };
+  const std::optional<SeededNoise> noise =
+      d.noise ? std::optional<SeededNoise>(SeededNoise(*d.noise, ctx.seed)) : std::nullopt;
   for (int32_t dz = first_div(lo_z); dz <= hi_z; dz += side) {
     for (int32_t dx = first_div(lo_x); dx <= hi_x; dx += side) {
-      double count = d.noise ? noise2d(*d.noise, dx + side / 2, dz + side / 2, ctx.seed) * area
-                             : d.fill_ratio * area;
+      double count = noise ? noise->at2(dx + side / 2, dz + side / 2) * area : d.fill_ratio * area;
       // Negative noise places nothing; more than one per column is one per draw.
       count = std::clamp(count, 0.0, area);
       MapRandom rng(hash_seed(ctx.seed, {2, d.key, dx, dz}));

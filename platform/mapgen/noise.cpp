@@ -45,8 +45,18 @@ inline double dot2(uint32_t h, double dx, double dz) {
   return g[0] * dx + g[1] * dz;
 }
 
+// The same directions as doubles, so a dot product converts nothing.
+struct Grad3Table {
+  double g[16][3];
+  constexpr Grad3Table() : g{} {
+    for (int i = 0; i < 16; ++i)
+      for (int k = 0; k < 3; ++k) g[i][k] = kGrad3[i][k];
+  }
+};
+constexpr Grad3Table kGrad3d;
+
 inline double dot3(uint32_t h, double dx, double dy, double dz) {
-  const int8_t* g = kGrad3[h & 15];
+  const double* g = kGrad3d.g[h & 15];
   return g[0] * dx + g[1] * dy + g[2] * dz;
 }
 
@@ -70,20 +80,23 @@ double gradient2(uint64_t seed, double x, double z) {
 
 namespace {
 
-// One octave of 3D gradient noise with the corners' gradients from grad(x, y, z).
-template <class Grad>
-inline double gradient3_by(const Grad& grad, double x, double y, double z) {
+// One octave of 3D gradient noise; corners(x0, y0, z0, h) gives the hashes of the cell's
+// eight corners, x fastest (h[1] is x0 + 1, h[2] is y0 + 1, h[4] is z0 + 1).
+template <class Corners>
+inline double gradient3_by(const Corners& corners, double x, double y, double z) {
   const int32_t x0 = fast_floor(x), y0 = fast_floor(y), z0 = fast_floor(z);
   const double fx = x - x0, fy = y - y0, fz = z - z0;
   const double u = fade(fx), v = fade(fy), w = fade(fz);
-  const double n000 = dot3(grad(x0, y0, z0), fx, fy, fz);
-  const double n100 = dot3(grad(x0 + 1, y0, z0), fx - 1, fy, fz);
-  const double n010 = dot3(grad(x0, y0 + 1, z0), fx, fy - 1, fz);
-  const double n110 = dot3(grad(x0 + 1, y0 + 1, z0), fx - 1, fy - 1, fz);
-  const double n001 = dot3(grad(x0, y0, z0 + 1), fx, fy, fz - 1);
-  const double n101 = dot3(grad(x0 + 1, y0, z0 + 1), fx - 1, fy, fz - 1);
-  const double n011 = dot3(grad(x0, y0 + 1, z0 + 1), fx, fy - 1, fz - 1);
-  const double n111 = dot3(grad(x0 + 1, y0 + 1, z0 + 1), fx - 1, fy - 1, fz - 1);
+  uint32_t h[8];
+  corners(x0, y0, z0, h);
+  const double n000 = dot3(h[0], fx, fy, fz);
+  const double n100 = dot3(h[1], fx - 1, fy, fz);
+  const double n010 = dot3(h[2], fx, fy - 1, fz);
+  const double n110 = dot3(h[3], fx - 1, fy - 1, fz);
+  const double n001 = dot3(h[4], fx, fy, fz - 1);
+  const double n101 = dot3(h[5], fx - 1, fy, fz - 1);
+  const double n011 = dot3(h[6], fx, fy - 1, fz - 1);
+  const double n111 = dot3(h[7], fx - 1, fy - 1, fz - 1);
   return lerp(lerp(lerp(n000, n100, u), lerp(n010, n110, u), v),
               lerp(lerp(n001, n101, u), lerp(n011, n111, u), v), w);
 }
@@ -91,8 +104,11 @@ inline double gradient3_by(const Grad& grad, double x, double y, double z) {
 }  // namespace
 
 double gradient3(uint64_t seed, double x, double y, double z) {
-  return gradient3_by(
-      [seed](int32_t a, int32_t b, int32_t c) { return lattice_hash(seed, a, b, c); }, x, y, z);
+  const auto corners = [seed](int32_t x0, int32_t y0, int32_t z0, uint32_t* h) {
+    for (int k = 0; k < 8; ++k)
+      h[k] = lattice_hash(seed, x0 + (k & 1), y0 + ((k >> 1) & 1), z0 + ((k >> 2) & 1));
+  };
+  return gradient3_by(corners, x, y, z);
 }
 
 SeededNoise::SeededNoise(const NoiseParams& np, uint64_t world_seed)
@@ -215,12 +231,14 @@ double LatticeBox3::at(double x, double y, double z) const {
                   cz = fast_floor(zz) - o.z0;
     if (!o.grad.empty() && cx >= 0 && cy >= 0 && cz >= 0 && cx + 1 < o.nx && cy + 1 < o.ny &&
         cz + 1 < o.nz) {
-      const auto grad = [&o](int32_t a, int32_t b, int32_t c) {
-        return uint32_t(
-            o.grad[(size_t(c - o.z0) * size_t(o.ny) + size_t(b - o.y0)) * size_t(o.nx) +
-                   size_t(a - o.x0)]);
+      const uint8_t* at = o.grad.data() + (size_t(cz) * size_t(o.ny) + size_t(cy)) * size_t(o.nx) +
+                          size_t(cx);
+      const size_t row = size_t(o.nx), layer = size_t(o.nx) * size_t(o.ny);
+      const auto corners = [at, row, layer](int32_t, int32_t, int32_t, uint32_t* h) {
+        for (size_t k = 0; k < 8; ++k)
+          h[k] = at[(k & 1) + ((k >> 1) & 1) * row + ((k >> 2) & 1) * layer];
       };
-      sum += amp * gradient3_by(grad, xx, yy, zz);
+      sum += amp * gradient3_by(corners, xx, yy, zz);
     } else {
       sum += amp * gradient3(noise_.seeds()[i], xx, yy, zz);
     }
