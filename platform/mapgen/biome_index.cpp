@@ -1,6 +1,7 @@
 #include "platform/mapgen/biome_index.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kel::mapgen {
@@ -44,6 +45,10 @@ BiomeIndex::BiomeIndex(const std::vector<ResolvedBiome>& biomes) : biomes_(biome
     group_of_.push_back(size_t(it - groups_.begin()));
     if (it == groups_.end()) groups_.push_back(std::move(here));
   }
+  // Climate points out of range would compare unlike the search in full.
+  for (const Point& p : points_)
+    if (!std::isfinite(p.heat) || !std::isfinite(p.humidity))
+      std::fill(group_of_.begin(), group_of_.end(), Near::kGroups);  // searched in full
 }
 
 int16_t BiomeIndex::nearest(size_t group, double heat, double humidity) const {
@@ -51,18 +56,17 @@ int16_t BiomeIndex::nearest(size_t group, double heat, double humidity) const {
   constexpr double inf = std::numeric_limits<double>::infinity();
   int16_t best = -1;
   double best_d = inf, second_d = inf;
-  bool unordered = false;
   for (const int16_t p : groups_[group]) {
     const double dh = points_[size_t(p)].heat - heat, dm = points_[size_t(p)].humidity - humidity;
     const double d = dh * dh + dm * dm;
-    unordered |= d != d;
-    // Without branches: the climate jumps between points from column to column.
+    // Without branches: the climate jumps between points from column to column. With finite
+    // points a distance is NaN only for a NaN climate, and then no point is nearer.
     const bool nearer = d < best_d;
     second_d = std::min(second_d, std::max(best_d, d));
     best = nearer ? p : best;
     best_d = nearer ? d : best_d;
   }
-  if (unordered || best < 0 || !(best_d < second_d)) return -1;
+  if (best < 0 || !(best_d < second_d)) return -1;
   return best;
 }
 
@@ -70,30 +74,29 @@ void BiomeIndex::nearest_row(const double* heat, const double* humidity, int32_t
                              Near* near) const {
   constexpr double inf = std::numeric_limits<double>::infinity();
   for (size_t g = 0; g < groups_.size() && g < Near::kGroups; ++g) {
+    // With one point (or none) there is nothing to compare: left to pick() if ever needed.
+    if (groups_[g].size() <= 1) continue;
     // Point by point over the whole row, so the loop over the row runs in vector registers;
     // the same distances and comparisons as nearest().
-    double best_d[kRow], second_d[kRow], best[kRow], unordered[kRow];
+    double best_d[kRow], second_d[kRow], best[kRow];
     std::fill_n(best_d, n, inf);
     std::fill_n(second_d, n, inf);
     std::fill_n(best, n, -1.0);
-    std::fill_n(unordered, n, 0.0);
     for (const int16_t p : groups_[g]) {
       const double ph = points_[size_t(p)].heat, pm = points_[size_t(p)].humidity;
       const double pd = p;
       for (int32_t i = 0; i < n; ++i) {
         const double dh = ph - heat[i], dm = pm - humidity[i];
         const double d = dh * dh + dm * dm;
-        unordered[i] = d != d ? 1.0 : unordered[i];
-        const bool nearer = d < best_d[i];
-        const double far = best_d[i] < d ? d : best_d[i];
-        second_d[i] = far < second_d[i] ? far : second_d[i];
-        best[i] = nearer ? pd : best[i];
-        best_d[i] = nearer ? d : best_d[i];
+        const double bd = best_d[i], sd = second_d[i], bp = best[i];
+        const double far = bd < d ? d : bd;
+        second_d[i] = far < sd ? far : sd;
+        best[i] = d < bd ? pd : bp;
+        best_d[i] = d < bd ? d : bd;
       }
     }
     for (int32_t i = 0; i < n; ++i)
-      near[i].point[g] =
-          unordered[i] != 0 || best[i] < 0 || !(best_d[i] < second_d[i]) ? -1 : int16_t(best[i]);
+      near[i].point[g] = best[i] < 0 || !(best_d[i] < second_d[i]) ? int16_t(-1) : int16_t(best[i]);
   }
 }
 

@@ -95,12 +95,21 @@ class BiomeLandscape : public Landscape {
     down_to(int64_t(h) - depth_top - depth_filler, filler);
     if (y < y0) return;
     // Stone: each height takes the stone of the biome that holds it.
+    // Runs of one stone are written at once (most biomes keep the terrain's stone).
+    content_t run = CONTENT_IGNORE;
+    int32_t run_top = y;
     biomes_.runs(y0, y, c.heat, c.humidity, c.near, [&](int32_t lo, int32_t hi, int16_t at) {
       const content_t s = at >= 0 && biomes_.biomes()[size_t(at)].stone != CONTENT_IGNORE
                               ? biomes_.biomes()[size_t(at)].stone
                               : stone_;
-      fill_nodes(out + (lo - y0), out + (hi - y0 + 1), MapNode{s, 0, 0});
+      if (s != run) {
+        if (run != CONTENT_IGNORE)
+          fill_nodes(out + (hi + 1 - y0), out + (run_top - y0 + 1), MapNode{run, 0, 0});
+        run = s;
+        run_top = hi;
+      }
     });
+    fill_nodes(out, out + (run_top - y0 + 1), MapNode{run, 0, 0});
   }
 
  protected:

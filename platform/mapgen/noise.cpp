@@ -231,8 +231,8 @@ double LatticeBox3::at(double x, double y, double z) const {
                   cz = fast_floor(zz) - o.z0;
     if (!o.grad.empty() && cx >= 0 && cy >= 0 && cz >= 0 && cx + 1 < o.nx && cy + 1 < o.ny &&
         cz + 1 < o.nz) {
-      const uint8_t* at = o.grad.data() + (size_t(cz) * size_t(o.ny) + size_t(cy)) * size_t(o.nx) +
-                          size_t(cx);
+      const uint8_t* at =
+          o.grad.data() + (size_t(cz) * size_t(o.ny) + size_t(cy)) * size_t(o.nx) + size_t(cx);
       const size_t row = size_t(o.nx), layer = size_t(o.nx) * size_t(o.ny);
       const auto corners = [at, row, layer](int32_t, int32_t, int32_t, uint32_t* h) {
         for (size_t k = 0; k < 8; ++k)
