@@ -123,6 +123,14 @@ void ObjectManager::step(double dt, const std::function<bool(const NodePos&)>& i
 void ObjectManager::step(double dt, const CollisionWorld& world) {
   {
     DepthGuard guard(hook_depth_);
+    // The step ends however it is left (a hook error may escape to the caller).
+    struct StepEnd {
+      ObjectManager& m;
+      ~StepEnd() {
+        m.in_step_ = false;
+        m.late_.clear();
+      }
+    } step_end{*this};
     const std::vector<Object*> list = begin_step(dt);
     if (dt > 0) {
       for (Object* o : list) {
@@ -168,8 +176,6 @@ void ObjectManager::step(double dt, const CollisionWorld& world) {
       run_hook(*o, "on_step", [&] { o->entity_->on_step(dt); });
       check_registry();
     }
-    in_step_ = false;
-    late_.clear();
   }
   flush_removed();
 }
