@@ -83,7 +83,12 @@ void BM_StepRestingItems(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StepRestingItems)->RangeMultiplier(10)->Range(100, 10000)->Complexity();
+// Iterations are capped so the steps stay well inside the items' time to live (a day).
+BENCHMARK(BM_StepRestingItems)
+    ->RangeMultiplier(10)
+    ->Range(100, 10000)
+    ->Iterations(200000)
+    ->Complexity();
 
 // A step with 10,000 resting items against one with 1,000 (goal: within 10x).
 void BM_StepRestingTenThousandVsThousand(benchmark::State& state) {
@@ -105,7 +110,7 @@ void BM_StepRestingTenThousandVsThousand(benchmark::State& state) {
       },
       kSteps, 10);
 }
-BENCHMARK(BM_StepRestingTenThousandVsThousand)->UseManualTime();
+BENCHMARK(BM_StepRestingTenThousandVsThousand)->UseManualTime()->Iterations(20000);
 
 // A step with 10,000 resting items against the same floor without items: undisturbed resting
 // items cost close to nothing (goal: within 2x).
@@ -129,7 +134,7 @@ void BM_StepRestingTenThousandVsNone(benchmark::State& state) {
       },
       kSteps, 2);
 }
-BENCHMARK(BM_StepRestingTenThousandVsNone)->UseManualTime();
+BENCHMARK(BM_StepRestingTenThousandVsNone)->UseManualTime()->Iterations(20000);
 
 // k different items dropped onto one node until all rest, k = 2,000 against k = 200: each
 // landing item looks only at resting items of its own kind (goal: the k log k ratio).

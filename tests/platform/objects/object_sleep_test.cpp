@@ -1,9 +1,11 @@
 // Sleeping entities: left out of the step until something could change what their step does.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 
 #include "platform/items/registry.hpp"
 #include "platform/objects/object_manager.hpp"
@@ -79,6 +81,40 @@ TEST(StepLog, AddsTheMissedStepsOneByOneInOrder) {
   EXPECT_EQ(log.add_steps(sums[4], 4, 9), sums[9]);
   log.forget_through(100);  // the last run stays for the next step
   EXPECT_EQ(log.runs(), 1u);
+}
+
+TEST(StepLog, LongRunsComeOutAsTheAdditionsOneByOne) {
+  // Long runs are added a binade at a time: the result must be the very same double.
+  const double starts[] = {
+      0,    1e-310, 1e-3,    0.25, 1, 3.7, 86313.2, 1e6 + 0.1, 4503599627370497.0,
+      1e17, 1e300,  1.7e308, -2.5};
+  const double dts[] = {0.1,   0.05, 0.25,   0.5,         1.5,
+                        1e-17, 1e-9, 3,      0.1 + 1e-16, std::ldexp(1.0, -53),
+                        -0.1,  0,    1e-320, 7e307};
+  const uint64_t counts[] = {1, 7, 1000, 100003};
+  for (const double x : starts)
+    for (const double dt : dts)
+      for (const uint64_t n : counts) {
+        StepLog log;
+        for (uint64_t s = 1; s <= n; ++s) log.add(s, dt);
+        double expect = x;
+        for (uint64_t s = 0; s < n; ++s) expect += dt;
+        const double got = log.add_steps(x, 0, n);
+        EXPECT_TRUE(got == expect || (std::isnan(got) && std::isnan(expect)))
+            << x << " + " << dt << " x " << n << ": " << got << " != " << expect;
+      }
+  // Random ages and steps.
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> age(0, 1e7), step(1e-4, 2);
+  for (int i = 0; i < 200; ++i) {
+    const double x = age(rng), dt = step(rng);
+    const uint64_t n = rng() % 50000;
+    StepLog log;
+    for (uint64_t s = 1; s <= n; ++s) log.add(s, dt);
+    double expect = x;
+    for (uint64_t s = 0; s < n; ++s) expect += dt;
+    EXPECT_EQ(log.add_steps(x, 0, n), expect) << x << " + " << dt << " x " << n;
+  }
 }
 
 TEST_F(ObjectSleep, ASleeperIsNotSteppedAndItsClockComesOutAsIfItWere) {
