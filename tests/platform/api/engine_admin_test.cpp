@@ -51,6 +51,13 @@ TEST(EngineAdmin, RecordsNodeChangesOfPlayerActions) {
   ASSERT_EQ(actions.size(), 2u);
   EXPECT_EQ(actions[0], (RollbackAction{{0, 0, 0}, "player:bob", {"t:stone"}, {"air"}, w.now}));
   EXPECT_EQ(actions[1].newnode, (RollbackNode{"t:stone", 0, 3}));
+
+  w.set("enable_rollback_recording", "false");  // off again: the next change is not recorded
+  {
+    const ActorScope scope(api, "player:bob");
+    api.map.set_node({3, 0, 0}, {"t:stone"});
+  }
+  EXPECT_EQ(journal().size(), 2u);
 }
 
 TEST(EngineAdmin, EmergeTellsWhereEachBlockCameFrom) {
