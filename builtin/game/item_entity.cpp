@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 
 #include "platform/core/serialize.hpp"
 
@@ -24,6 +25,10 @@ constexpr double kMergeRadius = 0.8;
 constexpr double kMergeRaise = 0.15;
 // Sliding on a slippery node ends below this horizontal speed.
 constexpr double kSlideStop = 0.2;
+// A sleeping item wakes this long before its time to live runs out (a second, and a share of
+// what was left for rounding between the step clock and its own age), then steps to its end.
+constexpr double kWakeBeforeEnd = 1;
+constexpr double kWakeBeforeEndShare = 1e-3;
 
 // The size rule: a half-width from 0.2 (one item of many) to 0.3 (a full stack).
 double item_size(int count, int max) { return 0.2 + 0.1 * count / std::max(max, 1); }
@@ -242,6 +247,22 @@ std::string ItemEntity::get_staticdata() {
   return kel::serialize(data);
 }
 
+void ItemEntity::on_slept(const kel::SleptSteps& slept) { age = slept.add_to(age); }
+
+void ItemEntity::sleep_until_disturbed(kel::NodePos cell, kel::NodePos below_pos) {
+  // A derived type may do more in its step than this one.
+  if (typeid(*this) != typeid(ItemEntity) || physical_state) return;
+  std::optional<double> wake_in;
+  const double life = ttl.value_or(default_ttl_);
+  if (life > 0 && std::isfinite(life)) {
+    const double left = life - age;
+    const double before = kWakeBeforeEnd + kWakeBeforeEndShare * std::abs(left);
+    if (!(left > before)) return;
+    wake_in = left - before;
+  }
+  api_.objects.sleep(object(), {kel::block_of(cell), kel::block_of(below_pos)}, wake_in);
+}
+
 void ItemEntity::on_step(double dtime) {
   Object& o = object();
   age += dtime;
@@ -263,6 +284,7 @@ void ItemEntity::on_step(double dtime) {
     o.set_velocity({});
     o.set_acceleration({});
     set_resting(true);
+    sleep_until_disturbed(kel::round_pos(pos), below_pos);
     return;
   }
   const kel::ItemDef* below = api_.items.node_def(node_below->content);
@@ -290,8 +312,14 @@ void ItemEntity::on_step(double dtime) {
   if (node_in) {
     const kel::ItemDef* in = api_.items.node_def(node_in->content);
     // Stuck inside a solid node: rise out of it.
-    if (!in || (!in->node.buildable_to && !in->node.sunlight_propagates)) o.set_velocity(kPopUp);
+    if (!in || (!in->node.buildable_to && !in->node.sunlight_propagates)) {
+      o.set_velocity(kPopUp);
+      return;
+    }
   }
+  // Resting on support and not stuck: the next step would change nothing.
+  if (supported && !physical_state && o.get_velocity() == Vec3{} && o.get_acceleration() == Vec3{})
+    sleep_until_disturbed(kel::round_pos(pos), below_pos);
 }
 
 bool ItemEntity::on_punch(Object* puncher, double time_from_last_punch,

@@ -74,8 +74,14 @@ class ItemEntity : public kel::ScriptedEntity {
   bool on_punch(kel::Object* puncher, double time_from_last_punch,
                 const kel::PunchInfo& info) override;
   std::string get_staticdata() override;
+  void on_slept(const kel::SleptSteps& slept) override;
 
  private:
+  // A resting item whose next step would change nothing sleeps (not stepped) until something
+  // could change that: a node change in or a block coming in at its node's block or the one
+  // below, its motion, position or fields set through its instance, a punch, or the approach
+  // of the end of its time to live. Its age comes out as if it had been stepped.
+  void sleep_until_disturbed(kel::NodePos cell, kel::NodePos below_pos);
   // Comes to rest, after trying to merge when `merge`; true when it merged away.
   bool come_to_rest(bool merge);
   void set_resting(bool resting);

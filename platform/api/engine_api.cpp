@@ -70,6 +70,7 @@ EngineApi::EngineApi(EngineConfig config)
     on_block_damaged(bp, what);
   };
   map.on_block_loaded = [this](MapBlock& block) {
+    objects.wake_block(block.pos());  // sleeping entities read nodes there
     // A block read from the store comes in unmodified; one made now has not been stored.
     std::optional<double> stored_for;
     if (!block.is_modified()) stored_for = std::max(0.0, get_gametime() - block.timestamp);
@@ -84,6 +85,7 @@ EngineApi::EngineApi(EngineConfig config)
     block.static_objects() = objects.activate_static(stored, dtime_s);
   };
   map.on_node_changed = [this](NodePos pos, MapNode oldnode, MapNode newnode) {
+    if (!(oldnode == newnode)) objects.wake_block(block_of(pos));
     on_node_changed(pos, oldnode, newnode);
   };
   map.on_block_unloading = [this](MapBlock& block) {

@@ -40,8 +40,13 @@ const Player* Object::as_player() const {
   return is_player() ? static_cast<const Player*>(this) : nullptr;
 }
 
+void Object::wake_if_asleep() const {
+  if (sleep_.asleep) manager_->wake(id_);
+}
+
 void Object::set_pos(const Vec3& p) {
   if (!finite(p)) return;
+  wake_if_asleep();
   pos_ = p;
   manager_->moved(*this);
   if (!children_.empty()) follow_parent();
@@ -61,9 +66,11 @@ void Object::follow_parent() {
 }
 
 void Object::set_velocity(const Vec3& v) {
+  wake_if_asleep();
   if (finite(v)) velocity_ = v;
 }
 void Object::set_acceleration(const Vec3& a) {
+  wake_if_asleep();
   if (finite(a)) acceleration_ = a;
 }
 void Object::set_yaw(double yaw) {
@@ -80,6 +87,7 @@ void Object::set_hp(int hp, const HpChangeReason& reason) {
   const int old = hp_;
   hp_ = std::clamp(hp, 0, 65535);
   if (old > 0 && hp_ == 0 && !in_death_) {
+    wake_if_asleep();
     in_death_ = true;
     set_detach();
     Object* killer = reason.type == "punch" ? reason.object : nullptr;
@@ -95,6 +103,7 @@ bool Object::set_attach(uint32_t parent, std::string bone, Vec3 offset, Vec3 rot
   if (removed_ || parent == id_) return false;
   Object* p = manager_->get(parent);
   if (!p) return false;
+  wake_if_asleep();
   // Refuse cycles: the new parent must not hang (directly or not) on this object.
   for (Object* q = p; q && q->attach_;) {
     if (q->attach_->parent == id_) return false;
@@ -128,6 +137,7 @@ std::optional<Attachment> Object::get_attach() const {
 int Object::punch(Object* puncher, double time_from_last_punch, const ToolCapabilities& caps,
                   std::optional<Vec3> dir) {
   if (removed_) return 0;
+  wake_if_asleep();
   PunchInfo info{caps, dir, punch_damage(armor_, caps, time_from_last_punch)};
   bool handled = false;
   if (Player* pl = as_player()) {
@@ -146,6 +156,7 @@ int Object::punch(Object* puncher, double time_from_last_punch, const ToolCapabi
 
 void Object::right_click(Object* clicker) {
   if (removed_) return;
+  wake_if_asleep();
   if (Player* pl = as_player()) {
     if (manager_->hooks_.on_player_rightclick) manager_->hooks_.on_player_rightclick(*pl, clicker);
   } else if (entity_) {

@@ -4,6 +4,7 @@
 // An object belongs to an ObjectManager, which gives it its id (never reused), keeps it in the
 // spatial index and erases it at a safe point after remove(): until then the instance stays
 // usable, so a hook that removes its own object may go on reading and writing it.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -82,13 +83,20 @@ class Object {
   // "" for objects that are not players.
   virtual std::string get_player_name() const { return ""; }
 
-  // The scripted instance (nullptr for players) and its type name ("" for players).
-  ScriptedEntity* entity() const { return entity_.get(); }
+  // The scripted instance (nullptr for players) and its type name ("" for players). Handing
+  // out the instance wakes a sleeping entity: the caller may read or change its fields.
+  ScriptedEntity* entity() const {
+    wake_if_asleep();
+    return entity_.get();
+  }
   const std::string& entity_name() const { return entity_name_; }
   template <class T>
   T* entity_as() const {
-    return dynamic_cast<T*>(entity_.get());
+    return dynamic_cast<T*>(entity());
   }
+  // Whether the entity sleeps: it is left out of the step until something wakes it
+  // (ObjectManager::sleep).
+  bool is_asleep() const { return sleep_.asleep; }
 
   // Motion. Non-finite values are ignored. set_pos moves at once ("without interpolation");
   // attached children follow.
@@ -153,6 +161,18 @@ class Object {
   friend class ObjectManager;
   friend class SpatialIndex;
   void follow_parent();
+  void wake_if_asleep() const;
+
+  // Sleep bookkeeping (ObjectManager::sleep).
+  struct Sleep {
+    static constexpr size_t kMaxWatch = 4;
+    bool asleep = false;
+    uint32_t serial = 0;   // tells a current wake-up time from one of an earlier sleep
+    uint64_t through = 0;  // the last step whose length the entity has had
+    std::array<NodePos, kMaxWatch> blocks{};
+    std::array<size_t, kMaxWatch> slots{};
+    size_t watched = 0;
+  };
 
   ObjectManager* manager_;
   uint32_t id_;
@@ -172,6 +192,12 @@ class Object {
   size_t cell_slot_ = 0;
   // Place in the manager's id-ordered list, so an erasure needs no pass over the list.
   size_t order_slot_ = 0;
+  // Place in the manager's list of objects to step (kNotAwake when not in it), the last step
+  // that ran its step hook, and its sleep.
+  static constexpr size_t kNotAwake = SIZE_MAX;
+  size_t awake_slot_ = kNotAwake;
+  uint64_t last_step_ = 0;
+  Sleep sleep_;
 };
 
 // A weak handle: keeps an id, never a pointer, so a gone object is simply nullptr.

@@ -22,6 +22,8 @@ ObjectManager::ObjectManager() = default;
 ObjectManager::~ObjectManager() {
   index_.clear();
   order_.clear();
+  awake_.clear();
+  watchers_.clear();
   objects_.clear();
 }
 
@@ -121,7 +123,15 @@ void ObjectManager::step(double dt, const std::function<bool(const NodePos&)>& i
 void ObjectManager::step(double dt, const CollisionWorld& world) {
   {
     DepthGuard guard(hook_depth_);
-    std::vector<Object*> list = all();
+    // The step ends however it is left (a hook error may escape to the caller).
+    struct StepEnd {
+      ObjectManager& m;
+      ~StepEnd() {
+        m.in_step_ = false;
+        m.late_.clear();
+      }
+    } step_end{*this};
+    const std::vector<Object*> list = begin_step(dt);
     if (dt > 0) {
       for (Object* o : list) {
         if (o->removed_ || o->attach_) continue;  // attached objects follow their parent
@@ -145,9 +155,26 @@ void ObjectManager::step(double dt, const CollisionWorld& world) {
         o->set_pos(pos);
       }
     }
-    for (Object* o : list) {
-      if (o->removed_ || !o->entity_) continue;
+    // The list and the ones woken before their turn, merged in id order.
+    size_t i = 0;
+    for (;;) {
+      Object* o = nullptr;
+      if (!late_.empty() && (i == list.size() || late_.front() < list[i]->id_)) {
+        std::pop_heap(late_.begin(), late_.end(), std::greater<>{});
+        const auto it = objects_.find(late_.back());
+        late_.pop_back();
+        if (it != objects_.end()) o = it->second.get();
+      } else if (i < list.size()) {
+        o = list[i++];
+      } else {
+        break;
+      }
+      if (!o || o->removed_ || !o->entity_ || o->sleep_.asleep || o->last_step_ == step_no_)
+        continue;
+      o->last_step_ = step_no_;
+      cursor_id_ = o->id_;
       run_hook(*o, "on_step", [&] { o->entity_->on_step(dt); });
+      check_registry();
     }
   }
   flush_removed();
@@ -162,6 +189,7 @@ std::vector<StaticObject> ObjectManager::collect_static(const NodePos& block_pos
   for (Object* o : found) {
     if (o->removed_ || !o->entity_ || !o->props_.static_save) continue;
     if (block_of(round_pos(o->pos_)) != block_pos) continue;
+    catch_up(*o);
     std::string data;
     run_hook(*o, "get_staticdata", [&] { data = o->entity_->get_staticdata(); });
     out.push_back({o->entity_name_, std::move(data), o->pos_});
@@ -175,6 +203,7 @@ std::map<NodePos, std::vector<StaticObject>> ObjectManager::collect_static_by_bl
   const std::vector<Object*> objects = order_;
   for (Object* o : objects) {
     if (!o || o->removed_ || !o->entity_ || !o->props_.static_save) continue;
+    catch_up(*o);
     std::string data;
     run_hook(*o, "get_staticdata", [&] { data = o->entity_->get_staticdata(); });
     out[block_of(round_pos(o->pos_))].push_back({o->entity_name_, std::move(data), o->pos_});
@@ -215,6 +244,7 @@ void ObjectManager::clear_objects() {
 void ObjectManager::mark_removed(Object& o) {
   if (o.removed_) return;
   o.removed_ = true;
+  leave_sleep(o);
   index_.erase(&o);
   if (Player* p = o.as_player()) {
     auto it = players_.find(p->name());
@@ -246,6 +276,7 @@ size_t ObjectManager::flush_removed() {
       if (it == objects_.end()) continue;
       order_[it->second->order_slot_] = nullptr;
       ++order_holes_;
+      take_out_of_awake(*it->second);
       // Out of the table before it is destroyed, so nothing its destructor does can find it.
       std::unique_ptr<Object> dead = std::move(it->second);
       objects_.erase(it);

@@ -21,6 +21,7 @@
 #include "platform/objects/scripted_entity.hpp"
 #include "platform/objects/spatial_index.hpp"
 #include "platform/objects/static_object.hpp"
+#include "platform/objects/step_log.hpp"
 
 namespace kel {
 
@@ -81,8 +82,9 @@ class ObjectManager {
 
   // One server step: physics for every object (y, then x, then z collision for physical
   // objects; free motion for non-physical ones; attached objects follow their parent), then
-  // the step hook of every entity, then the removed objects are erased. Objects spawned during
-  // the step are first stepped in the next one.
+  // the step hook of every entity in id order, then the removed objects are erased. Objects
+  // spawned during the step are first stepped in the next one. Sleeping entities are left
+  // out; one woken during the step before its turn is stepped in its turn.
   void step(double dt, const std::function<bool(const NodePos&)>& is_walkable);
   void step(double dt, const CollisionWorld& world);
   // A step with no walkable nodes anywhere (tests, or objects far from any map).
@@ -102,6 +104,24 @@ class ObjectManager {
   // Removes every entity (players stay).
   void clear_objects();
 
+  // --- sleep -----------------------------------------------------------------------------
+  // An entity whose step has nothing to do but wait may sleep: it is left out of the step,
+  // costing nothing, until it wakes. It wakes when its position, motion or attachment is set,
+  // it is punched, right-clicked or dies, its instance is handed out (Object::entity,
+  // entity_as), a node changes or a block comes in within one of `watch` (block positions, at
+  // most four: wake_block), the item registry changes, or after `wake_in` seconds of step
+  // time (never when nothing). Only an awake entity at rest (no velocity, no acceleration,
+  // not attached) falls asleep; false otherwise. Its on_slept hook is given the steps it
+  // missed when it wakes and before it is stored, so its clocks come out as if it had been
+  // stepped.
+  bool sleep(Object& o, const std::vector<NodePos>& watch, std::optional<double> wake_in);
+  void wake(Object& o);
+  // Wakes the entities watching the block (a node in it changed, or it came in).
+  void wake_block(const NodePos& bp) {
+    if (!watchers_.empty()) wake_watchers(bp);
+  }
+  size_t asleep_count() const { return asleep_count_; }
+
   // Erases removed objects when no hook is running; returns how many were erased.
   size_t flush_removed();
 
@@ -120,6 +140,24 @@ class ObjectManager {
   void moved(Object& o) { index_.moved(&o); }
   uint32_t next_id() { return next_id_++; }
 
+  // Sleep (object_sleep.cpp).
+  void wake(uint32_t id);
+  void wake_watchers(const NodePos& bp);
+  void wake_all();
+  // Out of the sleep tables, without its hook (a wake-up or a removal).
+  void leave_sleep(Object& o);
+  // Gives a sleeping entity the steps it missed (its on_slept hook).
+  void catch_up(Object& o);
+  // The last step whose step hook has reached o (or would have, were it awake). Objects that
+  // came during a step are first stepped in the next one.
+  uint64_t steps_passed(const Object& o) const {
+    return in_step_ && o.id_ > cursor_id_ && o.id_ < first_new_id_ ? step_no_ - 1 : step_no_;
+  }
+  // Counts the step, wakes the entities whose time came and makes the list to step.
+  std::vector<Object*> begin_step(double dt);
+  void check_registry();
+  void take_out_of_awake(Object& o);
+
   EntityRegistry registry_;
   const ItemRegistry* item_registry_ = nullptr;
   ObjectHooks hooks_;
@@ -131,6 +169,8 @@ class ObjectManager {
   void append_to_order(Object* o) {
     o->order_slot_ = order_.size();
     order_.push_back(o);
+    o->awake_slot_ = awake_.size();
+    awake_.push_back(o);
   }
   void compact_order();
   std::map<std::string, uint32_t> players_;  // name -> id
@@ -138,6 +178,32 @@ class ObjectManager {
   std::vector<uint32_t> pending_removal_;
   uint32_t next_id_ = 1;
   int hook_depth_ = 0;
+
+  // Objects to step, in id order; ones that fell asleep or were erased leave a nullptr.
+  std::vector<Object*> awake_;
+  size_t awake_holes_ = 0;
+  // Woken since the last step began (ids, any order): they join awake_ then.
+  std::vector<uint32_t> woken_;
+  // Woken during the step before their turn (ids, a min-heap): stepped in their turn.
+  std::vector<uint32_t> late_;
+  // Sleeping entities by watched block.
+  std::unordered_map<NodePos, std::vector<Object*>, NodePosHash> watchers_;
+  struct WakeTime {
+    double at;  // on the step clock
+    uint32_t id;
+    uint32_t serial;
+    bool operator>(const WakeTime& o) const { return at > o.at; }
+  };
+  std::vector<WakeTime> wake_times_;         // a min-heap; entries of ended sleeps linger
+  std::map<uint64_t, size_t> sleep_starts_;  // Sleep::through -> sleepers
+  size_t asleep_count_ = 0;
+  StepLog step_log_;
+  uint64_t step_no_ = 0;       // steps begun
+  double clock_ = 0;           // their lengths summed
+  bool in_step_ = false;       // from the step's start until its last step hook
+  uint32_t cursor_id_ = 0;     // the object whose step hook runs or ran last in this step
+  uint32_t first_new_id_ = 0;  // objects from this id on came during the step
+  uint64_t registry_generation_ = 0;
 };
 
 template <class F>

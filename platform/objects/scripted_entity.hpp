@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/objects/object.hpp"
+#include "platform/objects/step_log.hpp"
 
 namespace kel {
 
@@ -38,6 +39,9 @@ class ScriptedEntity {
   virtual std::string get_staticdata() { return ""; }
   // The hit points reached 0 (the object is removed right after).
   virtual void on_death(Object* killer) { (void)killer; }
+  // A sleeping entity (ObjectManager::sleep) is brought up to date: it wakes, or it is about
+  // to be stored. `slept` holds the steps it missed since it fell asleep or last came here.
+  virtual void on_slept(const SleptSteps& slept) { (void)slept; }
 
  private:
   friend class ObjectManager;
