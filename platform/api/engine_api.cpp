@@ -89,6 +89,7 @@ EngineApi::EngineApi(EngineConfig config)
   map.on_node_changed = [this](NodePos pos, MapNode oldnode, MapNode newnode) {
     on_node_changed(pos, oldnode, newnode);
   };
+  map.set_report_node_changes(false);  // only changes made by an actor are recorded (ActorScope)
   map.on_block_unloading = [this](MapBlock& block) {
     save_->saved_objects.erase(block.pos());
     auto gone = objects.deactivate_block(block.pos());

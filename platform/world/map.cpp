@@ -300,11 +300,21 @@ std::optional<Node> Map::get_node_or_nil(NodePos p) const {
   return to_node(*n);
 }
 
-bool Map::set_node(NodePos p, const Node& n, WriteMode mode) {
-  return set_node_raw(p, to_map_node(n), mode);
+content_t Map::id_for_write_slow(const std::string& name) const {
+  if (name.empty()) return CONTENT_IGNORE;
+  if (name_memo_epoch_ != reg_.write_ids_epoch() + 1) {
+    name_memo_ = {};
+    name_memo_epoch_ = reg_.write_ids_epoch() + 1;
+  }
+  const content_t id = reg_.content_id_for_write(name);
+  NameMemo& m = name_memo_[name_memo_next_];
+  name_memo_next_ = (name_memo_next_ + 1) % name_memo_.size();
+  m.name = name;
+  m.id = id;
+  return id;
 }
 
-bool Map::set_node_raw(NodePos p, MapNode n, WriteMode /*mode: both modes do the same work*/) {
+bool Map::write_full(NodePos p, MapNode n, WriteMode /*mode: both modes do the same work*/) {
   if (over_limit(p) || n.content == CONTENT_IGNORE || n.content >= reg_.content_count()) {
     return false;
   }
@@ -320,7 +330,7 @@ bool Map::set_node_raw(NodePos p, MapNode n, WriteMode /*mode: both modes do the
     if (!b->meta_.empty()) b->meta_.erase(static_cast<uint16_t>(i));
     if (!b->timers_.empty()) b->timers_.erase(static_cast<uint16_t>(i));
     protector_node_changed(p, old.content, n.content);
-    if (on_node_changed) on_node_changed(p, old, n);
+    if (report_node_changes_ && on_node_changed) on_node_changed(p, old, n);
     return true;
   }
   if (const ItemDef* d = reg_.node_def(old.content); d && d->on_destruct) {
@@ -333,7 +343,7 @@ bool Map::set_node_raw(NodePos p, MapNode n, WriteMode /*mode: both modes do the
   if (!b->meta_.empty()) b->meta_.erase(static_cast<uint16_t>(i));
   if (!b->timers_.empty()) b->timers_.erase(static_cast<uint16_t>(i));
   protector_node_changed(p, old.content, n.content);
-  if (on_node_changed) on_node_changed(p, old, n);
+  if (report_node_changes_ && on_node_changed) on_node_changed(p, old, n);
   if (const ItemDef* d = reg_.node_def(old.content); d && d->after_destruct) {
     const auto fn = d->after_destruct;
     fn(p, to_node(old));
@@ -356,7 +366,7 @@ bool Map::swap_node_raw(NodePos p, MapNode n) {
   const MapNode old = b->node(local_index(p));
   b->set_node(local_index(p), n);
   protector_node_changed(p, old.content, n.content);
-  if (on_node_changed) on_node_changed(p, old, n);
+  if (report_node_changes_ && on_node_changed) on_node_changed(p, old, n);
   return true;
 }
 
@@ -369,7 +379,7 @@ bool Map::set_raw_no_hooks(NodePos p, MapNode n) {
   const MapNode old = b->node(local_index(p));
   b->set_node(local_index(p), n);
   protector_node_changed(p, old.content, n.content);
-  if (on_node_changed) on_node_changed(p, old, n);
+  if (report_node_changes_ && on_node_changed) on_node_changed(p, old, n);
   return true;
 }
 

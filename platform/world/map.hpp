@@ -21,6 +21,7 @@
 // in ascending (x, y, z) order, x first (the order of NodePos); find_node_near returns the
 // nearest match by Euclidean distance, ties in that same order; timers fire in that order too.
 #include <array>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -139,6 +140,10 @@ class Map {
   // after, right after the node is stored and before the write's hooks run. It must not change
   // the map.
   std::function<void(NodePos pos, MapNode oldnode, MapNode newnode)> on_node_changed;
+  // Whether on_node_changed is called (on by default). A listener that wants changes only at
+  // times turns it off meanwhile, so writes nobody records cost no call.
+  void set_report_node_changes(bool on) { report_node_changes_ = on; }
+  bool reports_node_changes() const { return report_node_changes_; }
 
   bool is_loaded(NodePos pos) const { return get_block(block_of(pos)) != nullptr; }
   bool is_block_loaded(NodePos bp) const { return get_block(bp) != nullptr; }
@@ -212,9 +217,23 @@ class Map {
   // An empty name maps to "ignore", so writes of it are refused.
   MapNode to_map_node(const Node& n) const { return {id_for_write(n.name), n.param1, n.param2}; }
 
-  // --- node writes -----------------------------------------------------------------------------
-  bool set_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal);
-  bool set_node_raw(NodePos p, MapNode n, WriteMode mode = WriteMode::normal);
+  // --- node writes (hot path: a plain write is done inline, the rest in write_full) -----------
+  bool set_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
+    const MapNode m = to_map_node(n);  // an id the registry gave: known to it, maybe ignore
+    if (MapBlock* b = plain_write_block(p, m)) {
+      b->set_node(local_index(p), m);
+      return true;
+    }
+    return write_full(p, m, mode);
+  }
+  bool set_node_raw(NodePos p, MapNode n, WriteMode mode = WriteMode::normal) {
+    if (n.content >= reg_.content_count()) return false;
+    if (MapBlock* b = plain_write_block(p, n)) {
+      b->set_node(local_index(p), n);
+      return true;
+    }
+    return write_full(p, n, mode);
+  }
   bool add_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
     return set_node(p, n, mode);
   }
@@ -336,6 +355,7 @@ class Map {
   }
   void invalidate_cache() const {
     cache_valid_ = false;
+    cache_block_ = nullptr;  // so a write needs only the block pointer to know the cache is good
     ++lookup_epoch_;
   }
   static size_t lookup_slot(NodePos bp) {
@@ -343,23 +363,62 @@ class Map {
         uint32_t(bp.x) * 73856093u ^ uint32_t(bp.y) * 19349663u ^ uint32_t(bp.z) * 83492791u;
     return (h ^ (h >> 13)) & (kLookupSlots - 1);
   }
+  // The block of a write that needs nothing but the store itself, else nullptr: the block is
+  // the cached one, it holds no metadata or timers, neither node has write hooks or is a
+  // protector, and nobody is told of the change. Such a write is exactly what write_full does
+  // for it. n.content must be an id the registry knows.
+  [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n) {
+    if (report_node_changes_ && on_node_changed) return nullptr;
+    const NodePos bp = block_of(p);
+    if (!cache_block_ || !(bp == cache_pos_) || over_limit(p)) return nullptr;
+    MapBlock* b = const_cast<MapBlock*>(cache_block_);
+    if (!b->meta_.empty() || !b->timers_.empty() || n.content == CONTENT_IGNORE) return nullptr;
+    const content_t old = b->node(local_index(p)).content;
+    if (reg_.features(old).write_hooks || reg_.features(n.content).write_hooks) return nullptr;
+    if (protectors_.is_protector(old) || protectors_.is_protector(n.content)) return nullptr;
+    return b;
+  }
+  bool write_full(NodePos p, MapNode n, WriteMode mode);
+  // Equal texts, compared inline word by word (names are short; a library call costs more
+  // than the compare).
+  [[gnu::always_inline]] static bool same_name(const std::string& a, const std::string& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    const auto word4 = [](const char* s) {
+      uint32_t w;
+      std::memcpy(&w, s, 4);
+      return w;
+    };
+    const auto word = [](const char* s) {
+      uint64_t w;
+      std::memcpy(&w, s, 8);
+      return w;
+    };
+    if (n < 4) {
+      if (n == 0) return true;
+      const auto pick = [n](const char* s) {
+        return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[n / 2])) << 8 |
+               uint32_t(uint8_t(s[n - 1])) << 16;
+      };
+      return pick(x) == pick(y);
+    }
+    if (n < 8) return word4(x) == word4(y) && word4(x + n - 4) == word4(y + n - 4);
+    if (n <= 16) return word(x) == word(y) && word(x + n - 8) == word(y + n - 8);
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (word(x + i) != word(y + i)) return false;
+    return word(x + n - 8) == word(y + n - 8);  // the last 8 bytes (may overlap)
+  }
   // Names written repeatedly (a fill, an explosion) skip the registry's hash lookup.
-  content_t id_for_write(const std::string& name) const {
-    if (name.empty()) return CONTENT_IGNORE;
+  [[gnu::always_inline]] content_t id_for_write(const std::string& name) const {
     if (name_memo_epoch_ == reg_.write_ids_epoch() + 1) {
       for (const NameMemo& m : name_memo_)
-        if (m.name == name) return m.id;
-    } else {
-      name_memo_ = {};
-      name_memo_epoch_ = reg_.write_ids_epoch() + 1;
+        if (same_name(m.name, name)) return m.id;  // "" matches only a cleared slot: ignore
     }
-    const content_t id = reg_.content_id_for_write(name);
-    NameMemo& m = name_memo_[name_memo_next_];
-    name_memo_next_ = (name_memo_next_ + 1) % name_memo_.size();
-    m.name = name;
-    m.id = id;
-    return id;
+    return id_for_write_slow(name);
   }
+  content_t id_for_write_slow(const std::string& name) const;
   MapBlock* insert_block(std::unique_ptr<MapBlock> b);
   // The stored block, or nullptr when none is stored or it is damaged (reported once).
   std::unique_ptr<MapBlock> read_stored(NodePos bp);
@@ -397,6 +456,7 @@ class Map {
   mutable std::array<NameMemo, 4> name_memo_{};
   mutable size_t name_memo_next_ = 0;
   mutable uint64_t name_memo_epoch_ = 0;  // the registry's epoch + 1 it was filled under
+  bool report_node_changes_ = true;
 
   Generator generator_;
   MapStore* store_ = nullptr;
