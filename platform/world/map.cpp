@@ -66,6 +66,7 @@ void Map::set_store(MapStore* store) {
 
 void Map::set_protector_nodes(const std::vector<std::string>& names) {
   protectors_.set_node_ids(reg_.content_ids_for(names));
+  write_tables_epoch_ = 0;  // protectors are not plain writes
   // Blocks already in memory may hold protectors the index has not seen as such.
   for (auto& [bp, b] : blocks_) check_block_protectors(*b);
 }
@@ -300,13 +301,25 @@ std::optional<Node> Map::get_node_or_nil(NodePos p) const {
   return to_node(*n);
 }
 
-content_t Map::id_for_write_slow(const std::string& name) const {
-  if (name.empty()) return CONTENT_IGNORE;
-  if (name_memo_epoch_ != reg_.write_ids_epoch() + 1) {
-    name_memo_ = {};
-    name_memo_epoch_ = reg_.write_ids_epoch() + 1;
+void Map::refresh_write_tables() const {
+  if (write_tables_current()) return;
+  name_memo_ = {};
+  std::fill(plain_ids_.begin(), plain_ids_.end(), uint8_t(0));
+  for (size_t id = 0; id < reg_.content_count(); ++id) {
+    const auto c = static_cast<content_t>(id);
+    plain_ids_[id] = c != CONTENT_IGNORE && !reg_.features(c).write_hooks &&
+                     !protectors_.is_protector(c);
   }
-  const content_t id = reg_.content_id_for_write(name);
+  write_tables_epoch_ = reg_.write_ids_epoch() + 1;
+}
+
+content_t Map::id_for_write_slow(const std::string& name) const {
+  if (name.empty()) {
+    refresh_write_tables();
+    return CONTENT_IGNORE;
+  }
+  const content_t id = reg_.content_id_for_write(name);  // may give a new id: a new epoch
+  refresh_write_tables();
   NameMemo& m = name_memo_[name_memo_next_];
   name_memo_next_ = (name_memo_next_ + 1) % name_memo_.size();
   m.name = name;
@@ -315,6 +328,7 @@ content_t Map::id_for_write_slow(const std::string& name) const {
 }
 
 bool Map::write_full(NodePos p, MapNode n, WriteMode /*mode: both modes do the same work*/) {
+  refresh_write_tables();  // so the next writes take the inline path
   if (over_limit(p) || n.content == CONTENT_IGNORE || n.content >= reg_.content_count()) {
     return false;
   }

@@ -219,7 +219,7 @@ class Map {
 
   // --- node writes (hot path: a plain write is done inline, the rest in write_full) -----------
   bool set_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
-    const MapNode m = to_map_node(n);  // an id the registry gave: known to it, maybe ignore
+    const MapNode m = to_map_node(n);  // leaves the write tables current
     if (MapBlock* b = plain_write_block(p, m)) {
       b->set_node(local_index(p), m);
       return true;
@@ -227,10 +227,11 @@ class Map {
     return write_full(p, m, mode);
   }
   bool set_node_raw(NodePos p, MapNode n, WriteMode mode = WriteMode::normal) {
-    if (n.content >= reg_.content_count()) return false;
-    if (MapBlock* b = plain_write_block(p, n)) {
-      b->set_node(local_index(p), n);
-      return true;
+    if (write_tables_current()) {
+      if (MapBlock* b = plain_write_block(p, n)) {
+        b->set_node(local_index(p), n);
+        return true;
+      }
     }
     return write_full(p, n, mode);
   }
@@ -364,18 +365,20 @@ class Map {
     return (h ^ (h >> 13)) & (kLookupSlots - 1);
   }
   // The block of a write that needs nothing but the store itself, else nullptr: the block is
-  // the cached one, it holds no metadata or timers, neither node has write hooks or is a
-  // protector, and nobody is told of the change. Such a write is exactly what write_full does
-  // for it. n.content must be an id the registry knows.
+  // the cached one, it holds no metadata or timers, both nodes are plain (see plain_ids_), and
+  // nobody is told of the change. Such a write is exactly what write_full does for it. The
+  // write tables must be current.
   [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n) {
     if (report_node_changes_ && on_node_changed) return nullptr;
     const NodePos bp = block_of(p);
-    if (!cache_block_ || !(bp == cache_pos_) || over_limit(p)) return nullptr;
     MapBlock* b = const_cast<MapBlock*>(cache_block_);
-    if (!b->meta_.empty() || !b->timers_.empty() || n.content == CONTENT_IGNORE) return nullptr;
-    const content_t old = b->node(local_index(p)).content;
-    if (reg_.features(old).write_hooks || reg_.features(n.content).write_hooks) return nullptr;
-    if (protectors_.is_protector(old) || protectors_.is_protector(n.content)) return nullptr;
+    // Bitwise rather than short-circuit: one branch for each group of checks.
+    if (!b || ((bp.x ^ cache_pos_.x) | (bp.y ^ cache_pos_.y) | (bp.z ^ cache_pos_.z)) ||
+        over_limit(p))
+      return nullptr;
+    if ((b->meta_.size() | b->timers_.size()) != 0) return nullptr;
+    const uint8_t* plain = plain_ids_.data();
+    if ((plain[b->node(local_index(p)).content] & plain[n.content]) == 0) return nullptr;
     return b;
   }
   bool write_full(NodePos p, MapNode n, WriteMode mode);
@@ -397,12 +400,13 @@ class Map {
       return w;
     };
     if (n < 4) {
-      if (n == 0) return true;
-      const auto pick = [n](const char* s) {
-        return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[n / 2])) << 8 |
-               uint32_t(uint8_t(s[n - 1])) << 16;
+      if (n < 2) return n == 0 || x[0] == y[0];
+      const auto word2 = [](const char* s) {
+        uint16_t w;
+        std::memcpy(&w, s, 2);
+        return w;
       };
-      return pick(x) == pick(y);
+      return word2(x) == word2(y) && word2(x + n - 2) == word2(y + n - 2);
     }
     if (n < 8) return word4(x) == word4(y) && word4(x + n - 4) == word4(y + n - 4);
     if (n <= 16) return word(x) == word(y) && word(x + n - 8) == word(y + n - 8);
@@ -410,15 +414,20 @@ class Map {
       if (word(x + i) != word(y + i)) return false;
     return word(x + n - 8) == word(y + n - 8);  // the last 8 bytes (may overlap)
   }
-  // Names written repeatedly (a fill, an explosion) skip the registry's hash lookup.
+  // Names written repeatedly (a fill, an explosion) skip the registry's hash lookup. Leaves
+  // the write tables current.
   [[gnu::always_inline]] content_t id_for_write(const std::string& name) const {
-    if (name_memo_epoch_ == reg_.write_ids_epoch() + 1) {
+    if (write_tables_current()) {
       for (const NameMemo& m : name_memo_)
         if (same_name(m.name, name)) return m.id;  // "" matches only a cleared slot: ignore
     }
     return id_for_write_slow(name);
   }
   content_t id_for_write_slow(const std::string& name) const;
+  // The name memo and plain_ids_ follow the registry's write_ids_epoch and the protector
+  // kinds; refresh_write_tables rebuilds them when either changed.
+  bool write_tables_current() const { return write_tables_epoch_ == reg_.write_ids_epoch() + 1; }
+  void refresh_write_tables() const;
   MapBlock* insert_block(std::unique_ptr<MapBlock> b);
   // The stored block, or nullptr when none is stored or it is damaged (reported once).
   std::unique_ptr<MapBlock> read_stored(NodePos bp);
@@ -455,7 +464,12 @@ class Map {
   };
   mutable std::array<NameMemo, 4> name_memo_{};
   mutable size_t name_memo_next_ = 0;
-  mutable uint64_t name_memo_epoch_ = 0;  // the registry's epoch + 1 it was filled under
+  // Per content id, 1 when a write of it needs no look at anything but the block: a known id,
+  // not ignore, without write hooks, not a protector. Indexed by any id (ids past the known
+  // ones are 0).
+  mutable std::vector<uint8_t> plain_ids_ = std::vector<uint8_t>(size_t(1) << 16, 0);
+  // The registry's epoch + 1 the tables were built under; 0 when they must be rebuilt.
+  mutable uint64_t write_tables_epoch_ = 0;
   bool report_node_changes_ = true;
 
   Generator generator_;

@@ -22,8 +22,8 @@ void ProtectorIndex::set_node_ids(std::vector<content_t> ids) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   ids_ = std::move(ids);
-  std::fill(is_protector_.begin(), is_protector_.end(), 0);
-  for (content_t id : ids_) is_protector_[id] = 1;
+  is_protector_.assign(ids_.empty() ? 0 : size_t(ids_.back()) + 1, false);
+  for (content_t id : ids_) is_protector_[id] = true;
 }
 
 void ProtectorIndex::mark_block(NodePos pos) { changed_blocks_.insert(block_of(pos)); }

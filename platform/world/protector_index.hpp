@@ -40,8 +40,7 @@ class ProtectorIndex {
   // alone (a world opened without the protection mod keeps its entries as stored).
   void set_node_ids(std::vector<content_t> ids);
   bool active() const { return !ids_.empty(); }
-  // One byte per possible id, so the check on every node write is a single load.
-  bool is_protector(content_t id) const { return is_protector_[id] != 0; }
+  bool is_protector(content_t id) const { return id < is_protector_.size() && is_protector_[id]; }
   const std::vector<content_t>& node_ids() const { return ids_; }
 
   // Adds or replaces the entry of entry.pos; marks its block changed when it differs.
@@ -86,7 +85,7 @@ class ProtectorIndex {
   void mark_block(NodePos pos);
 
   std::vector<content_t> ids_;
-  std::vector<uint8_t> is_protector_ = std::vector<uint8_t>(size_t(1) << 16, 0);
+  std::vector<bool> is_protector_;
   // Per cell, its entries sorted by position.
   std::unordered_map<NodePos, std::vector<ProtectorEntry>, NodePosHash> cells_;
   size_t count_ = 0;
