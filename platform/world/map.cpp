@@ -38,6 +38,7 @@ const MapBlock* Map::lookup_block(NodePos bp) const {
   cache_pos_ = bp;
   cache_valid_ = true;
   cache_block_ = slot.block;
+  cache_origin_ = slot.block ? block_origin(bp) : kNoOrigin;
   return cache_block_;
 }
 
@@ -307,10 +308,10 @@ void Map::refresh_write_tables() const {
   std::fill(plain_ids_.begin(), plain_ids_.end(), uint8_t(0));
   for (size_t id = 0; id < reg_.content_count(); ++id) {
     const auto c = static_cast<content_t>(id);
-    plain_ids_[id] = c != CONTENT_IGNORE && !reg_.features(c).write_hooks &&
-                     !protectors_.is_protector(c);
+    plain_ids_[id] =
+        c != CONTENT_IGNORE && !reg_.features(c).write_hooks && !protectors_.is_protector(c);
   }
-  write_tables_epoch_ = reg_.write_ids_epoch() + 1;
+  write_tables_epoch_ = reg_.write_ids_epoch();
 }
 
 content_t Map::id_for_write_slow(const std::string& name) const {

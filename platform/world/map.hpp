@@ -21,6 +21,7 @@
 // in ascending (x, y, z) order, x first (the order of NodePos); find_node_near returns the
 // nearest match by Euclidean distance, ties in that same order; timers fire in that order too.
 #include <array>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -220,16 +221,18 @@ class Map {
   // --- node writes (hot path: a plain write is done inline, the rest in write_full) -----------
   bool set_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
     const MapNode m = to_map_node(n);  // leaves the write tables current
-    if (MapBlock* b = plain_write_block(p, m)) {
-      b->set_node(local_index(p), m);
+    int i = 0;
+    if (MapBlock* b = plain_write_block(p, m, i)) {
+      b->set_node(i, m);
       return true;
     }
     return write_full(p, m, mode);
   }
   bool set_node_raw(NodePos p, MapNode n, WriteMode mode = WriteMode::normal) {
+    int i = 0;
     if (write_tables_current()) {
-      if (MapBlock* b = plain_write_block(p, n)) {
-        b->set_node(local_index(p), n);
+      if (MapBlock* b = plain_write_block(p, n, i)) {
+        b->set_node(i, n);
         return true;
       }
     }
@@ -356,7 +359,8 @@ class Map {
   }
   void invalidate_cache() const {
     cache_valid_ = false;
-    cache_block_ = nullptr;  // so a write needs only the block pointer to know the cache is good
+    cache_block_ = nullptr;
+    cache_origin_ = kNoOrigin;
     ++lookup_epoch_;
   }
   static size_t lookup_slot(NodePos bp) {
@@ -366,19 +370,21 @@ class Map {
   }
   // The block of a write that needs nothing but the store itself, else nullptr: the block is
   // the cached one, it holds no metadata or timers, both nodes are plain (see plain_ids_), and
-  // nobody is told of the change. Such a write is exactly what write_full does for it. The
-  // write tables must be current.
-  [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n) {
+  // nobody is told of the change. Such a write is exactly what write_full does for it; i is
+  // then the node's index in the block. The write tables must be current.
+  [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n, int& i) {
     if (report_node_changes_ && on_node_changed) return nullptr;
-    const NodePos bp = block_of(p);
+    // Offsets from the cached block's origin (far off when no block is cached); bitwise
+    // rather than short-circuit, so each group of checks is one branch.
+    const uint32_t dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
+    const uint32_t dy = uint32_t(p.y) - uint32_t(cache_origin_.y);
+    const uint32_t dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
+    if (((dx | dy | dz) & ~uint32_t(BLOCK_SIZE - 1)) != 0 || over_limit(p)) return nullptr;
     MapBlock* b = const_cast<MapBlock*>(cache_block_);
-    // Bitwise rather than short-circuit: one branch for each group of checks.
-    if (!b || ((bp.x ^ cache_pos_.x) | (bp.y ^ cache_pos_.y) | (bp.z ^ cache_pos_.z)) ||
-        over_limit(p))
-      return nullptr;
     if ((b->meta_.size() | b->timers_.size()) != 0) return nullptr;
+    i = int(dz << 8 | dy << 4 | dx);
     const uint8_t* plain = plain_ids_.data();
-    if ((plain[b->node(local_index(p)).content] & plain[n.content]) == 0) return nullptr;
+    if ((plain[b->node(i).content] & plain[n.content]) == 0) return nullptr;
     return b;
   }
   bool write_full(NodePos p, MapNode n, WriteMode mode);
@@ -426,7 +432,7 @@ class Map {
   content_t id_for_write_slow(const std::string& name) const;
   // The name memo and plain_ids_ follow the registry's write_ids_epoch and the protector
   // kinds; refresh_write_tables rebuilds them when either changed.
-  bool write_tables_current() const { return write_tables_epoch_ == reg_.write_ids_epoch() + 1; }
+  bool write_tables_current() const { return write_tables_epoch_ == reg_.write_ids_epoch(); }
   void refresh_write_tables() const;
   MapBlock* insert_block(std::unique_ptr<MapBlock> b);
   // The stored block, or nullptr when none is stored or it is damaged (reported once).
@@ -450,6 +456,10 @@ class Map {
   mutable NodePos cache_pos_{};
   mutable const MapBlock* cache_block_ = nullptr;
   mutable bool cache_valid_ = false;
+  // The cached block's first node while it is loaded, else kNoOrigin: a write checks one
+  // thing to know its block is the cached one.
+  static constexpr NodePos kNoOrigin{INT32_MIN, INT32_MIN, INT32_MIN};
+  mutable NodePos cache_origin_ = kNoOrigin;
   struct LookupSlot {
     NodePos pos{};
     uint64_t epoch = 0;  // valid while it equals lookup_epoch_
@@ -468,7 +478,8 @@ class Map {
   // not ignore, without write hooks, not a protector. Indexed by any id (ids past the known
   // ones are 0).
   mutable std::vector<uint8_t> plain_ids_ = std::vector<uint8_t>(size_t(1) << 16, 0);
-  // The registry's epoch + 1 the tables were built under; 0 when they must be rebuilt.
+  // The registry's epoch the tables were built under; 0 when they must be rebuilt (a
+  // registry's epoch is never 0: it registers the hand and air as it is made).
   mutable uint64_t write_tables_epoch_ = 0;
   bool report_node_changes_ = true;
 
