@@ -27,17 +27,33 @@ constexpr const char* kSchema =
     " time INTEGER NOT NULL,"
     " old_name TEXT NOT NULL, old_param1 INTEGER NOT NULL, old_param2 INTEGER NOT NULL,"
     " new_name TEXT NOT NULL, new_param1 INTEGER NOT NULL, new_param2 INTEGER NOT NULL);"
-    // Position queries seek by x, then y; the revert reads by actor, newest first.
+    // Wide position queries seek by x, then y; the revert reads by actor, newest first.
     "CREATE INDEX IF NOT EXISTS action_pos_time ON action (x, y, z, time);"
-    "CREATE INDEX IF NOT EXISTS action_actor_time ON action (actor, time);";
+    "CREATE INDEX IF NOT EXISTS action_actor_time ON action (actor, time);"
+    // Every action again under its map block (16^3 nodes), newest first within a block, so a
+    // small cube is a merge of a few blocks that stops at the limit.
+    "CREATE TABLE IF NOT EXISTS action_block ("
+    " block_x INTEGER NOT NULL, block_y INTEGER NOT NULL, block_z INTEGER NOT NULL,"
+    " time INTEGER NOT NULL, id INTEGER NOT NULL,"
+    " x INTEGER NOT NULL, y INTEGER NOT NULL, z INTEGER NOT NULL,"
+    " PRIMARY KEY (block_x, block_y, block_z, time, id)) WITHOUT ROWID;"
+    // The last action id in action_block: a file written without it is caught up at open.
+    "CREATE TABLE IF NOT EXISTS action_block_state (last_id INTEGER NOT NULL);"
+    "INSERT INTO action_block_state SELECT 0"
+    " WHERE NOT EXISTS (SELECT 1 FROM action_block_state);"
+    "INSERT INTO action_block"
+    " SELECT x >> 4, y >> 4, z >> 4, time, id, x, y, z FROM action"
+    " WHERE id > (SELECT max(last_id) FROM action_block_state);"
+    "UPDATE action_block_state SET last_id = coalesce((SELECT max(id) FROM action), last_id);";
 
 constexpr const char* kColumns =
     "x, y, z, actor, old_name, old_param1, old_param2, new_name, new_param1, new_param2, time";
 
-// The index narrows by one range only, after equal leading columns. A small cube is read one
-// x slice at a time (x equal, y a range), which scans far fewer entries than one query over
-// the x range; a wide cube is one query (its slices would scan nearly as much, a seek each).
-constexpr int64_t kMaxSliceQueries = 9;
+// A cube over at most this many map blocks is read block by block (one cursor each, merged
+// newest first); a wider one is one query over its x range.
+constexpr int64_t kMaxMergeBlocks = 64;
+
+constexpr int32_t block_coord(int32_t v) { return v >> 4; }  // as SQLite's >> does
 
 bool bind_text(sqlite3_stmt* st, int index, std::string_view text) {
   if (text.size() > size_t(std::numeric_limits<int>::max())) return false;
@@ -107,8 +123,10 @@ struct RollbackJournal::Impl {
   std::filesystem::path file;
   size_t batch = kDefaultBatch;
   std::vector<RollbackAction> pending;
-  DbPtr db;  // declared before the statements, so they are finalized first
-  StmtPtr begin, commit, rollback, insert, by_pos, by_slice, by_actor, by_id;
+  int64_t last_id = 0;  // of the last action inserted
+  DbPtr db;             // declared before the statements, so they are finalized first
+  StmtPtr begin, commit, rollback, insert, insert_block, set_last_id, by_pos, by_actor, by_id;
+  std::vector<StmtPtr> by_block;  // one per block a query reads at once, made as needed
 
   StmtPtr prepare(sqlite3* handle, const std::string& sql) {
     sqlite3_stmt* st = nullptr;
@@ -122,8 +140,7 @@ struct RollbackJournal::Impl {
   bool open() {
     if (db) return true;
     DbPtr handle = sqlite::open_wal(file);
-    if (!handle || sqlite3_exec(handle.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-      return false;
+    if (!handle || !create_schema(handle.get())) return false;
     const std::string cols = kColumns;
     StmtPtr b = prepare(handle.get(), "BEGIN");
     StmtPtr c = prepare(handle.get(), "COMMIT");
@@ -135,24 +152,53 @@ struct RollbackJournal::Impl {
     StmtPtr pos = prepare(handle.get(),
                           "SELECT time, id FROM action WHERE x BETWEEN ?1 AND ?2"
                           " AND y BETWEEN ?3 AND ?4 AND z BETWEEN ?5 AND ?6 AND time >= ?7");
-    StmtPtr slice = prepare(handle.get(),
-                            "SELECT time, id FROM action WHERE x = ?1 AND y BETWEEN ?2 AND ?3"
-                            " AND z BETWEEN ?4 AND ?5 AND time >= ?6");
+    StmtPtr ins_block = prepare(handle.get(),
+                                "INSERT INTO action_block (block_x, block_y, block_z, time, id,"
+                                " x, y, z) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    StmtPtr last = prepare(handle.get(), "UPDATE action_block_state SET last_id = ?1");
     StmtPtr one = prepare(handle.get(), "SELECT " + cols + ", id FROM action WHERE id = ?1");
     StmtPtr act = prepare(handle.get(), "SELECT " + cols +
                                             " FROM action WHERE actor = ?1 AND time >= ?2"
                                             " ORDER BY time DESC, id DESC");
-    if (!b || !c || !r || !ins || !pos || !slice || !act || !one) return false;
+    if (!b || !c || !r || !ins || !ins_block || !last || !pos || !act || !one) return false;
     begin = std::move(b);
     commit = std::move(c);
     rollback = std::move(r);
     insert = std::move(ins);
     by_pos = std::move(pos);
-    by_slice = std::move(slice);
+    insert_block = std::move(ins_block);
+    set_last_id = std::move(last);
     by_actor = std::move(act);
     by_id = std::move(one);
     db = std::move(handle);
     return true;
+  }
+
+  // The tables, and the block index caught up with the actions, in one transaction.
+  static bool create_schema(sqlite3* handle) {
+    if (sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+      return false;
+    if (sqlite3_exec(handle, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+      return true;
+    sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+
+  // A statement reading one block's actions newest first; the pool grows to the most blocks
+  // one query has read.
+  sqlite3_stmt* block_query(size_t index) {
+    while (by_block.size() <= index) {
+      StmtPtr st =
+          prepare(db.get(),
+                  "SELECT time, id, x, y, z FROM action_block WHERE block_x = ?1 AND"
+                  " block_y = ?2 AND block_z = ?3 AND time >= ?4"
+                  " AND x BETWEEN ?5 AND ?6 AND y BETWEEN ?7 AND ?8 AND z BETWEEN ?9 AND ?10"
+                  " ORDER BY time DESC, id DESC");
+      if (!st) return nullptr;
+      by_block.push_back(std::move(st));
+    }
+    return by_block[index].get();
   }
 
   bool run(sqlite3_stmt* st) {
@@ -167,9 +213,24 @@ struct RollbackJournal::Impl {
         !bind_text(st, 4, a.actor) || !bind_text(st, 5, a.oldnode.name) ||
         !bind_int(st, 6, a.oldnode.param1) || !bind_int(st, 7, a.oldnode.param2) ||
         !bind_text(st, 8, a.newnode.name) || !bind_int(st, 9, a.newnode.param1) ||
-        !bind_int(st, 10, a.newnode.param2) || !bind_int(st, 11, a.time))
+        !bind_int(st, 10, a.newnode.param2) || !bind_int(st, 11, a.time) ||
+        sqlite3_step(st) != SQLITE_DONE)
       return false;
-    return sqlite3_step(st) == SQLITE_DONE;
+    const int64_t id = sqlite3_last_insert_rowid(db.get());
+    const StmtUse block_use{insert_block.get()};
+    sqlite3_stmt* bs = block_use.st;
+    if (!bind_int(bs, 1, block_coord(a.pos.x)) || !bind_int(bs, 2, block_coord(a.pos.y)) ||
+        !bind_int(bs, 3, block_coord(a.pos.z)) || !bind_int(bs, 4, a.time) ||
+        !bind_int(bs, 5, id) || !bind_int(bs, 6, a.pos.x) || !bind_int(bs, 7, a.pos.y) ||
+        !bind_int(bs, 8, a.pos.z) || sqlite3_step(bs) != SQLITE_DONE)
+      return false;
+    last_id = id;
+    return true;
+  }
+
+  bool store_last_id() {
+    const StmtUse use{set_last_id.get()};
+    return bind_int(use.st, 1, last_id) && sqlite3_step(use.st) == SQLITE_DONE;
   }
 
   bool flush() {
@@ -183,9 +244,78 @@ struct RollbackJournal::Impl {
         return false;
       }
     }
-    if (run(commit.get())) return true;
+    if (store_last_id() && run(commit.get())) return true;
     run(rollback.get());
     return false;
+  }
+
+  // The newest `limit` actions (by time, then id) inside the box lo..hi with time >= from,
+  // newest first: each block's actions come newest first, merged until the limit is reached.
+  bool newest_in_blocks(const int64_t (&lo)[3], const int64_t (&hi)[3], int64_t from, size_t limit,
+                        std::vector<std::pair<int64_t, int64_t>>& keys) {
+    struct Cursor {
+      sqlite3_stmt* st;
+      int64_t time = 0, id = 0;
+    };
+    std::vector<Cursor> cursors;
+    struct ResetAll {  // every cursor is reset, whatever the way out
+      std::vector<Cursor>& list;
+      ~ResetAll() {
+        for (const Cursor& c : list) {
+          sqlite3_reset(c.st);
+          sqlite3_clear_bindings(c.st);
+        }
+      }
+    } reset{cursors};
+    // Steps to the cursor's next action inside the box: 1, or 0 at the end, -1 on failure.
+    const auto advance = [&](Cursor& c) {
+      while (true) {
+        const int rc = sqlite3_step(c.st);
+        if (rc == SQLITE_DONE) return 0;
+        if (rc != SQLITE_ROW) return -1;
+        bool inside = true;
+        for (int axis = 0; axis < 3; ++axis) {
+          const int64_t v = sqlite3_column_int64(c.st, 2 + axis);
+          inside = inside && v >= lo[axis] && v <= hi[axis];
+        }
+        if (!inside) continue;
+        c.time = sqlite3_column_int64(c.st, 0);
+        c.id = sqlite3_column_int64(c.st, 1);
+        return 1;
+      }
+    };
+    const auto older = [&cursors](size_t a, size_t b) {
+      return std::pair(cursors[a].time, cursors[a].id) < std::pair(cursors[b].time, cursors[b].id);
+    };
+    std::vector<size_t> heap;  // cursors with an action, the newest on top
+    for (int64_t bz = lo[2] >> 4; bz <= hi[2] >> 4; ++bz)
+      for (int64_t by = lo[1] >> 4; by <= hi[1] >> 4; ++by)
+        for (int64_t bx = lo[0] >> 4; bx <= hi[0] >> 4; ++bx) {
+          sqlite3_stmt* st = block_query(cursors.size());
+          if (!st) return false;
+          cursors.push_back({st});
+          if (!bind_int(st, 1, bx) || !bind_int(st, 2, by) || !bind_int(st, 3, bz) ||
+              !bind_int(st, 4, from) || !bind_int(st, 5, lo[0]) || !bind_int(st, 6, hi[0]) ||
+              !bind_int(st, 7, lo[1]) || !bind_int(st, 8, hi[1]) || !bind_int(st, 9, lo[2]) ||
+              !bind_int(st, 10, hi[2]))
+            return false;
+          const int got = advance(cursors.back());
+          if (got < 0) return false;
+          if (got) heap.push_back(cursors.size() - 1);
+        }
+    std::make_heap(heap.begin(), heap.end(), older);
+    while (!heap.empty() && keys.size() < limit) {
+      std::pop_heap(heap.begin(), heap.end(), older);
+      Cursor& c = cursors[heap.back()];
+      keys.emplace_back(c.time, c.id);
+      const int got = advance(c);
+      if (got < 0) return false;
+      if (got)
+        std::push_heap(heap.begin(), heap.end(), older);
+      else
+        heap.pop_back();
+    }
+    return true;
   }
 
   // Ready to query: pending rows written and the file open. `exists` is false when there is
@@ -226,41 +356,49 @@ std::optional<std::vector<RollbackAction>> RollbackJournal::node_actions(NodePos
   bool exists = true;
   if (!impl_->prepare_query(exists)) return std::nullopt;
   if (!exists || range < 0 || limit == 0) return std::vector<RollbackAction>{};
+  // One read transaction for all the statements: one lock and one snapshot, not one each.
+  if (!impl_->run(impl_->begin.get())) return std::nullopt;
+  struct EndRead {
+    Impl& impl;
+    ~EndRead() { impl.run(impl.commit.get()); }
+  } end_read{*impl_};
   // Coordinates are 32-bit, so a range beyond that is the whole axis.
   const int64_t r = std::min<int64_t>(range, int64_t(1) << 33);
-  const int64_t from = since(now, seconds);
-  // (time, id) of every match, from the index alone.
-  std::vector<std::pair<int64_t, int64_t>> keys;
-  const auto collect = [&keys](sqlite3_stmt* st) {
-    while (true) {
-      const int rc = sqlite3_step(st);
-      if (rc == SQLITE_DONE) return true;
-      if (rc != SQLITE_ROW) return false;
-      keys.emplace_back(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
-    }
+  const auto clamp32 = [](int64_t v) {
+    return std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                               std::numeric_limits<int32_t>::max());
   };
-  if (2 * r + 1 <= kMaxSliceQueries) {
-    for (int64_t x = pos.x - r; x <= pos.x + r; ++x) {
-      const StmtUse use{impl_->by_slice.get()};
-      sqlite3_stmt* st = use.st;
-      if (!bind_int(st, 1, x) || !bind_int(st, 2, pos.y - r) || !bind_int(st, 3, pos.y + r) ||
-          !bind_int(st, 4, pos.z - r) || !bind_int(st, 5, pos.z + r) || !bind_int(st, 6, from) ||
-          !collect(st))
-        return std::nullopt;
-    }
+  const int64_t lo[3] = {clamp32(pos.x - r), clamp32(pos.y - r), clamp32(pos.z - r)};
+  const int64_t hi[3] = {clamp32(pos.x + r), clamp32(pos.y + r), clamp32(pos.z + r)};
+  const int64_t from = since(now, seconds);
+  // (time, id) of the matches kept, newest first.
+  std::vector<std::pair<int64_t, int64_t>> keys;
+  int64_t blocks = 1;
+  for (int axis = 0; axis < 3 && blocks <= kMaxMergeBlocks; ++axis)
+    blocks *= (hi[axis] >> 4) - (lo[axis] >> 4) + 1;
+  if (blocks <= kMaxMergeBlocks) {
+    if (!impl_->newest_in_blocks(lo, hi, from, limit, keys)) return std::nullopt;
   } else {
     const StmtUse use{impl_->by_pos.get()};
     sqlite3_stmt* st = use.st;
-    if (!bind_int(st, 1, pos.x - r) || !bind_int(st, 2, pos.x + r) || !bind_int(st, 3, pos.y - r) ||
-        !bind_int(st, 4, pos.y + r) || !bind_int(st, 5, pos.z - r) || !bind_int(st, 6, pos.z + r) ||
-        !bind_int(st, 7, from) || !collect(st))
+    if (!bind_int(st, 1, lo[0]) || !bind_int(st, 2, hi[0]) || !bind_int(st, 3, lo[1]) ||
+        !bind_int(st, 4, hi[1]) || !bind_int(st, 5, lo[2]) || !bind_int(st, 6, hi[2]) ||
+        !bind_int(st, 7, from))
       return std::nullopt;
+    while (true) {
+      const int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) return std::nullopt;
+      keys.emplace_back(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
+    }
+    // The newest `limit` (equal times: the later recorded first).
+    const size_t keep = std::min(limit, keys.size());
+    std::partial_sort(keys.begin(), keys.begin() + std::ptrdiff_t(keep), keys.end(),
+                      std::greater<>());
+    keys.resize(keep);
   }
-  // The newest `limit` (equal times: the later recorded first), then read oldest first.
-  const size_t keep = std::min(limit, keys.size());
-  std::partial_sort(keys.begin(), keys.begin() + std::ptrdiff_t(keep), keys.end(),
-                    std::greater<>());
-  keys.resize(keep);
+  // Read oldest first.
+  const size_t keep = keys.size();
   std::vector<RollbackAction> out;
   out.reserve(keep);
   for (auto it = keys.rbegin(); it != keys.rend(); ++it) {

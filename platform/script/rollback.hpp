@@ -63,7 +63,8 @@ class RollbackJournal {
   // The actions at positions within `range` of pos on every axis (a cube) whose time is
   // at least now - seconds: the newest `limit` of them, returned oldest first (equal times
   // in recording order). A negative range matches nothing. Nothing when the journal cannot
-  // be read. The cost grows with the actions in the x range of the cube, not with its volume.
+  // be read. A cube over a few map blocks costs about what its newest `limit` actions do; a
+  // wider one grows with the actions in the x range of the cube.
   std::optional<std::vector<RollbackAction>> node_actions(NodePos pos, int64_t range,
                                                           int64_t seconds, size_t limit,
                                                           int64_t now);

@@ -1,9 +1,13 @@
 #include "platform/script/rollback.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <ostream>
+#include <random>
 
 namespace kel {
 
@@ -114,6 +118,152 @@ TEST_F(RollbackJournalTest, StoresHostileTextsVerbatim) {
   }
   RollbackJournal reopened(file_);
   EXPECT_EQ(reopened.node_actions({1, 2, 3}, 0, 100, 5, 20), recorded);
+}
+
+// The answer read straight off the recorded list: in the cube, recent enough, the newest
+// `limit` by time and then recording order, returned oldest first.
+std::vector<RollbackAction> plain_filter(const std::vector<RollbackAction>& recorded, NodePos pos,
+                                         int64_t range, int64_t seconds, size_t limit,
+                                         int64_t now) {
+  std::vector<size_t> hits;
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    const RollbackAction& a = recorded[i];
+    const auto near = [range](int32_t v, int32_t c) {
+      return std::abs(int64_t(v) - int64_t(c)) <= range;
+    };
+    if (range >= 0 && near(a.pos.x, pos.x) && near(a.pos.y, pos.y) && near(a.pos.z, pos.z) &&
+        a.time >= now - seconds)
+      hits.push_back(i);
+  }
+  std::sort(hits.begin(), hits.end(), [&](size_t a, size_t b) {
+    return std::pair(recorded[a].time, a) > std::pair(recorded[b].time, b);
+  });
+  hits.resize(std::min(limit, hits.size()));
+  std::vector<RollbackAction> out;
+  for (auto it = hits.rbegin(); it != hits.rend(); ++it) out.push_back(recorded[*it]);
+  return out;
+}
+
+// Small cubes are merged from map blocks, wide ones read otherwise: both give the plain answer,
+// across block edges, on both sides of zero, with times out of order and many equal.
+TEST_F(RollbackJournalTest, NodeActionsMatchAPlainFilterForEveryRange) {
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<int32_t> coord(-40, 40), when(0, 400), who(0, 3);
+  std::vector<RollbackAction> recorded;
+  RollbackJournal journal(file_, 500);
+  for (int i = 0; i < 3000; ++i) {
+    recorded.push_back(make_action({coord(gen), coord(gen) / 4, coord(gen)}, when(gen),
+                                   "player:p" + std::to_string(who(gen))));
+    record(journal, recorded.back());
+  }
+  // Some at the ends of the coordinates.
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  for (const NodePos p : {NodePos{kMax, 0, kMax}, NodePos{kMin, kMin, 0}, NodePos{kMax, kMax, kMax},
+                          NodePos{kMin + 3, -1, 15}}) {
+    recorded.push_back(make_action(p, 300));
+    record(journal, recorded.back());
+  }
+  const int64_t now = 400;
+  const int64_t ranges[] = {-5,
+                            -1,
+                            0,
+                            1,
+                            3,
+                            7,
+                            8,
+                            15,
+                            16,
+                            17,
+                            24,
+                            40,
+                            1000,
+                            int64_t(1) << 40,
+                            std::numeric_limits<int64_t>::max()};
+  const int64_t seconds[] = {0, 50, 399, 400, std::numeric_limits<int64_t>::max()};
+  const size_t limits[] = {0, 1, 7, 100, std::numeric_limits<size_t>::max()};
+  std::uniform_int_distribution<size_t> pick(0, 4);
+  std::vector<NodePos> centres = {{0, 0, 0},       {-16, -1, 15},   {15, 0, -16},
+                                  {kMax, 0, kMax}, {kMin, kMin, 0}, {kMin + 3, -1, 15}};
+  for (int i = 0; i < 20; ++i) centres.push_back({coord(gen), coord(gen) / 4, coord(gen)});
+  for (const NodePos& c : centres)
+    for (const int64_t range : ranges) {
+      const int64_t s = seconds[pick(gen)];
+      const size_t limit = limits[pick(gen)];
+      SCOPED_TRACE(testing::Message() << "range " << range << " seconds " << s << " limit " << limit
+                                      << " at " << c.x << "," << c.y << "," << c.z);
+      EXPECT_EQ(journal.node_actions(c, range, s, limit, now),
+                plain_filter(recorded, c, range, s, limit, now));
+    }
+}
+
+// Runs SQL on a file the way another program would.
+void sql(const fs::path& file, const std::string& text) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &error);
+  EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+std::string insert_sql(const RollbackAction& a) {
+  const auto q = [](const std::string& t) { return "'" + t + "'"; };
+  const auto n = [](int64_t v) { return std::to_string(v); };
+  return "INSERT INTO action (actor, x, y, z, time, old_name, old_param1, old_param2, new_name,"
+         " new_param1, new_param2) VALUES (" +
+         q(a.actor) + "," + n(a.pos.x) + "," + n(a.pos.y) + "," + n(a.pos.z) + "," + n(a.time) +
+         "," + q(a.oldnode.name) + "," + n(a.oldnode.param1) + "," + n(a.oldnode.param2) + "," +
+         q(a.newnode.name) + "," + n(a.newnode.param1) + "," + n(a.newnode.param2) + ");";
+}
+
+// A journal from before the block index (the action table and its two indexes alone) gets the
+// index at open and answers as before; actions added later by a program that does not know the
+// index are caught up at the next open.
+TEST_F(RollbackJournalTest, FileWithoutTheBlockIndexIsUpgradedAtOpen) {
+  fs::create_directories(file_.parent_path());
+  std::vector<RollbackAction> recorded;
+  std::string text =
+      "CREATE TABLE action (id INTEGER PRIMARY KEY, actor TEXT NOT NULL,"
+      " x INTEGER NOT NULL, y INTEGER NOT NULL, z INTEGER NOT NULL, time INTEGER NOT NULL,"
+      " old_name TEXT NOT NULL, old_param1 INTEGER NOT NULL, old_param2 INTEGER NOT NULL,"
+      " new_name TEXT NOT NULL, new_param1 INTEGER NOT NULL, new_param2 INTEGER NOT NULL);"
+      "CREATE INDEX action_pos_time ON action (x, y, z, time);"
+      "CREATE INDEX action_actor_time ON action (actor, time);";
+  for (int i = 0; i < 40; ++i) {
+    recorded.push_back(make_action({i % 7 - 17, i % 3 - 1, 16 - i % 5}, 100 + i % 6));
+    text += insert_sql(recorded.back());
+  }
+  sql(file_, text);
+  struct Case {
+    NodePos pos;
+    int64_t range;
+    size_t limit;
+  };
+  const Case cases[] = {{{-17, 0, 16}, 0, 10},
+                        {{-14, 0, 14}, 3, 100},
+                        {{-14, 0, 14}, 3, 5},
+                        {{-20, 0, 12}, 30, 100},
+                        {{0, 0, 0}, 1, 10}};
+  const auto check = [&](RollbackJournal& journal) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "range " << c.range << " limit " << c.limit);
+      EXPECT_EQ(journal.node_actions(c.pos, c.range, 1000, c.limit, 200),
+                plain_filter(recorded, c.pos, c.range, 1000, c.limit, 200));
+    }
+  };
+  {
+    RollbackJournal journal(file_);
+    check(journal);
+    recorded.push_back(make_action({-15, 0, 15}, 150));
+    record(journal, recorded.back());
+    check(journal);
+  }
+  recorded.push_back(make_action({-16, 1, 13}, 160));
+  sql(file_, insert_sql(recorded.back()));
+  RollbackJournal reopened(file_);
+  check(reopened);
 }
 
 class RevertTest : public RollbackJournalTest {
