@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/world/block_serialize.hpp"
@@ -268,33 +269,34 @@ TEST_F(FastPaths, ReadNamesStayValidAndWritesFollowAliases) {
 
 TEST_F(FastPaths, NameMemoTellsNamesApart) {
   // Names of every length class, in pairs that differ in one byte (first, middle or last).
-  const std::vector<std::string> names = {"a",
-                                          "b",
-                                          "ab",
-                                          "ac",
-                                          "a:b",
-                                          "a:c",
-                                          "ab:c",
-                                          "ab:d",
-                                          "abc:def",
-                                          "abd:def",
-                                          "abcd:efg",
-                                          "abcd:efh",
-                                          "m:abcdefg",
-                                          "n:abcdefg",
-                                          "mod:abcdefghijk",
-                                          "mod:abcdefghijl",
-                                          "mod:abcdefghijkl",
-                                          "mod:abcdefghijkm",
-                                          "mod:abcdefgh_long_name_1",
-                                          "mod:abcdefgh_long_name_2",
-                                          "mod:abcdefgX_long_name_1"};
-  for (int round = 0; round < 3; ++round) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      // Pairs written in turn, so both sit in the memo.
-      const std::string& name = names[(i * 7 + size_t(round)) % names.size()];
-      ASSERT_TRUE(map->set_node({int(i), 0, 0}, {name}));
-      ASSERT_EQ(map->get_node({int(i), 0, 0}).name, name);
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"a", "b"},
+      {"ab", "ac"},
+      {"a:b", "a:c"},
+      {"ab:c", "ab:d"},
+      {"abc:def", "abd:def"},
+      {"abcd:efg", "abcd:efh"},
+      {"m:abcdefg", "n:abcdefg"},
+      {"mod:abcdefghijk", "mod:abcdefghijl"},
+      {"mod:abcdefghijkl", "mod:abcdefghijkm"},
+      {"mod:abcdefgh_long_name_1", "mod:abcdefgh_long_name_2"},
+      {"mod:abcdefgh_long_name_1", "mod:abcdefgX_long_name_1"},
+  };
+  // Each pair written in turn, so both sit in the memo at once; then every name in turn.
+  std::vector<std::string> all;
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    for (int round = 0; round < 4; ++round) {
+      const std::string& name = round % 2 ? pairs[k].second : pairs[k].first;
+      ASSERT_TRUE(map->set_node({round, int(k), 0}, {name}));
+      ASSERT_EQ(map->get_node({round, int(k), 0}).name, name);
+    }
+    all.push_back(pairs[k].first);
+    all.push_back(pairs[k].second);
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      ASSERT_TRUE(map->set_node({int(i), 0, 1}, {all[i]}));
+      ASSERT_EQ(map->get_node({int(i), 0, 1}).name, all[i]);
     }
   }
 }
