@@ -53,6 +53,7 @@ TEST(EngineAdmin, RecordsNodeChangesOfPlayerActions) {
     api.map.set_node({4, 0, 0}, {"t:stone"});  // bob's again
   }
   api.map.set_node({5, 0, 0}, {"t:stone"});  // nobody's action
+  EXPECT_FALSE(api.map.reports_node_changes());  // so such writes cost no call
   const auto actions = journal();
   ASSERT_EQ(actions.size(), 4u);
   EXPECT_EQ(actions[0], (RollbackAction{{0, 0, 0}, "player:bob", {"t:stone"}, {"air"}, w.now}));
