@@ -137,7 +137,11 @@ BENCHMARK(BM_ReadOtherBlockVsBareRead)->UseManualTime();
 
 // Named writes (air and stone in turn over a 64 x 16 x 64 box) against bare array writes of
 // the same nodes: the map alone (arg 0), an engine's map (1), and an engine's map while a
-// player's action is recorded in the rollback journal (2; goal 10).
+// player's action is recorded in the rollback journal (2; goal 10): writes without end, so
+// the journal's writer falls behind and recording waits for it, as it would in a game that
+// never stops writing. Arg 3 is one burst of 65,536 recorded writes that fits the journal's
+// backlog; the writer catches up between bursts, outside the timing (a game between
+// explosions).
 void BM_SetNodeVsBareWrite(benchmark::State& st) {
   const int mode = int(st.range(0));
   std::unique_ptr<bench::BenchWorld> engine;
@@ -156,7 +160,7 @@ void BM_SetNodeVsBareWrite(benchmark::State& st) {
     engine = std::make_unique<bench::BenchWorld>();
     engine->api().register_node(":default:stone", {});
     m = &engine->api().map;
-    if (mode == 2) {
+    if (mode >= 2) {
       engine->api().settings.set("enable_rollback_recording", "true");
       actor.emplace(engine->api(), "player:bencher");
     }
@@ -167,24 +171,35 @@ void BM_SetNodeVsBareWrite(benchmark::State& st) {
   std::vector<MapNode> bare(64 * 16 * 64);
   const auto box_pos = [](int i) { return NodePos{i & 63, (i >> 6) & 15, (i >> 10) & 63}; };
   int round = 0;
-  bench::compare(
-      st,
-      [&] {
-        for (int i = 0; i < 65536; ++i) {
-          const NodePos p = box_pos(i);
-          bare[size_t((p.z * 16 + p.y) * 64 + p.x)] = raw[(i + round) & 1];
-        }
-        benchmark::DoNotOptimize(bare.data());
-      },
-      [&] {
-        for (int i = 0; i < 65536; ++i) m->set_node(box_pos(i), nodes[(i + round) & 1]);
-        ++round;
-      },
-      65536, mode == 2 ? 10 : 5);
-  static const char* const labels[] = {"map", "engine", "engine, rollback journal on"};
+  const auto baseline = [&] {
+    for (int i = 0; i < 65536; ++i) {
+      const NodePos p = box_pos(i);
+      bare[size_t((p.z * 16 + p.y) * 64 + p.x)] = raw[(i + round) & 1];
+    }
+    benchmark::DoNotOptimize(bare.data());
+  };
+  const auto path = [&] {
+    for (int i = 0; i < 65536; ++i) m->set_node(box_pos(i), nodes[(i + round) & 1]);
+    ++round;
+  };
+  if (mode == 3) {
+    bench::Totals t;
+    for (auto _ : st) {
+      t.baseline += bench::seconds_of(baseline);
+      const double s = bench::seconds_of(path);
+      t.path += s;
+      st.SetIterationTime(s);
+      engine->api().rollback.flush();  // between bursts
+    }
+    bench::report(st, t, 65536, 10);
+  } else {
+    bench::compare(st, baseline, path, 65536, mode == 2 ? 10 : 5);
+  }
+  static const char* const labels[] = {"map", "engine", "engine, rollback journal on",
+                                       "engine, rollback journal on, one burst"};
   st.SetLabel(labels[mode]);
 }
-BENCHMARK(BM_SetNodeVsBareWrite)->Arg(0)->Arg(1)->Arg(2)->UseManualTime();
+BENCHMARK(BM_SetNodeVsBareWrite)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime();
 
 // A 32^3 area search (2 x 2 x 2 blocks) for a group and a name against a scan of the same
 // blocks in storage order that collects the matching positions.

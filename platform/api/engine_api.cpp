@@ -1,8 +1,8 @@
 #include "platform/api/engine_api.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "platform/api/save_state.hpp"
 #include "platform/core/text.hpp"
@@ -19,11 +19,8 @@ EngineApi::EngineApi(EngineConfig config)
       stats(config.world / std::string(kStatsFile)),
       config_(std::move(config)),
       save_(std::make_unique<SaveState>()) {
-  time_now = [] {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  };
+  // Whole seconds: the coarse clock is enough, and node changes read it at every write.
+  time_now = [] { return int64_t(std::time(nullptr)); };
   log.open_file(config_.world / "debug.txt");
   if (config_.seed) random.seed(*config_.seed);
   load_env_meta();

@@ -530,6 +530,13 @@ class EngineApi {
   void generate_chunk_of(NodePos bp);
   std::optional<Vec3> find_spawn_pos();
   void on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode);
+  // "enable_rollback_recording", parsed again only after the settings changed: node changes
+  // ask at every write.
+  bool rollback_recording_on();
+  struct {
+    uint64_t changes = ~uint64_t(0);
+    bool on = false;
+  } rollback_recording_;
   // Adds the distance each connected player moved since the last call to "move".
   void update_move_stats();
   // Each second of game time: damage from the nodes a player stands in, and drowning.

@@ -89,6 +89,8 @@ bool EngineApi::autosave() {
 
 bool EngineApi::save_world() {
   if (!folder_.map_store()) return true;  // the main menu has no world to save
+  // The journal first, so a crash during the save loses no more of it than of the map.
+  if (!rollback.flush()) log.error("The rollback journal could not store its latest changes");
   SaveState& st = *save_;
   st.last_save_ms = processor_clock_ms();
   st.dirty = false;
@@ -195,7 +197,6 @@ bool EngineApi::save_world() {
     return false;
   }
   unload_far_blocks();
-  if (!rollback.flush()) log.error("The rollback journal could not store its latest changes");
   return true;
 }
 

@@ -177,13 +177,18 @@ bool EngineApi::is_block_near_a_player(NodePos bp) const {
 
 // Node changes made during a player's action go to the rollback journal.
 void EngineApi::on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode) {
-  if (rollback_actor.empty() || oldnode == newnode) return;
-  if (!settings.get_bool_or("enable_rollback_recording", false)) return;
-  const auto to_record = [this](MapNode n) {
-    return RollbackNode{items.content_name(n.content), n.param1, n.param2};
-  };
-  if (!rollback.record(rollback_actor, pos, to_record(oldnode), to_record(newnode), time_now()))
+  if (rollback_actor.empty() || oldnode == newnode || !rollback_recording_on()) return;
+  const RollbackNodeRef from{items.content_name(oldnode.content), oldnode.param1, oldnode.param2};
+  const RollbackNodeRef to{items.content_name(newnode.content), newnode.param1, newnode.param2};
+  if (!rollback.record(rollback_actor, pos, from, to, time_now()))
     log.error("The rollback journal could not store node changes");
+}
+
+bool EngineApi::rollback_recording_on() {
+  if (rollback_recording_.changes != settings.changes())
+    rollback_recording_ = {settings.changes(),
+                           settings.get_bool_or("enable_rollback_recording", false)};
+  return rollback_recording_.on;
 }
 
 }  // namespace kel

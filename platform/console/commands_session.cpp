@@ -53,7 +53,9 @@ void setting_cmd(Session& s, std::string_view args) {
 class StepProgress {
  public:
   StepProgress(Session& s, double total)
-      : s_(s), total_(total), start_ms_(s.api.processor_clock_ms()), checked_ms_(start_ms_) {}
+      : s_(s), total_(total), start_ms_(s.api.processor_clock_ms()), checked_ms_(start_ms_) {
+    std::cout.flush();  // the answers so far are seen while the step runs
+  }
   ~StepProgress() {
     if (shown_) std::cout << "\r\x1b[K" << std::flush;
   }

@@ -3,9 +3,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/core/sqlite_util.hpp"
@@ -117,14 +124,64 @@ bool same_content(const RollbackNode& a, const RollbackNode& b) {
   return a.name == b.name && a.param2 == b.param2;
 }
 
+// One action as it waits for the writer: names are ids into the journal's name table.
+struct Record {
+  int32_t x, y, z;
+  uint32_t actor, old_name, new_name;
+  int64_t time;
+  uint8_t old_param1, old_param2, new_param1, new_param2;
+};
+
+// Records handed to the writer, with the names first used in them (their ids follow on from
+// the names already handed over).
+struct Batch {
+  std::vector<Record> records;
+  std::vector<std::string> names;
+  bool names_restart = false;  // the name table starts again before this batch
+};
+
+// Names kept before the table starts again, so passing actor names do not pile up.
+constexpr size_t kMaxNames = size_t(1) << 16;
+
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 }  // namespace
 
 struct RollbackJournal::Impl {
   std::filesystem::path file;
   size_t batch = kDefaultBatch;
-  std::vector<RollbackAction> pending;
-  int64_t last_id = 0;  // of the last action inserted
-  DbPtr db;             // declared before the statements, so they are finalized first
+
+  // The recording thread's own: the batch being filled and the name table.
+  Batch filling;
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> name_ids;
+  struct Memo {
+    std::string_view text;  // a key of name_ids
+    uint32_t id = 0;
+    bool used = false;
+  };
+  std::array<Memo, 4> memo{};  // the names looked up last, found without hashing
+  size_t memo_next = 0;
+
+  // Shared with the writer, under `mutex`.
+  std::mutex mutex;
+  std::condition_variable work;  // the writer waits for batches
+  std::condition_variable done;  // recording waits for room, flush() for an idle writer
+  std::vector<Batch> queue;      // handed over, not yet taken
+  std::vector<Batch> spare;      // written and emptied, kept for reuse
+  bool writing = false, stopping = false;
+  std::atomic<bool> failed{false};  // a batch was refused since the last report
+  std::thread writer;               // started with the first batch
+
+  std::vector<Batch> taken;  // the writer's own: the batches it writes now
+
+  // The writer's while it writes, a query's while it reads: under `db_mutex`.
+  std::mutex db_mutex;
+  std::vector<std::string> names;  // the name table as handed over
+  int64_t last_id = 0;             // of the last action inserted
+  DbPtr db;                        // declared before the statements, so they are finalized first
   StmtPtr begin, commit, rollback, insert, insert_block, set_last_id, by_pos, by_actor, by_id;
   std::vector<StmtPtr> by_block;  // one per block a query reads at once, made as needed
 
@@ -206,26 +263,34 @@ struct RollbackJournal::Impl {
     return sqlite3_step(st) == SQLITE_DONE;
   }
 
-  bool insert_one(const RollbackAction& a) {
+  bool insert_one(const Record& a) {
+    if (a.actor >= names.size() || a.old_name >= names.size() || a.new_name >= names.size())
+      return false;
     const StmtUse use{insert.get()};
     sqlite3_stmt* st = use.st;
-    if (!bind_int(st, 1, a.pos.x) || !bind_int(st, 2, a.pos.y) || !bind_int(st, 3, a.pos.z) ||
-        !bind_text(st, 4, a.actor) || !bind_text(st, 5, a.oldnode.name) ||
-        !bind_int(st, 6, a.oldnode.param1) || !bind_int(st, 7, a.oldnode.param2) ||
-        !bind_text(st, 8, a.newnode.name) || !bind_int(st, 9, a.newnode.param1) ||
-        !bind_int(st, 10, a.newnode.param2) || !bind_int(st, 11, a.time) ||
+    if (!bind_int(st, 1, a.x) || !bind_int(st, 2, a.y) || !bind_int(st, 3, a.z) ||
+        !bind_name(st, 4, names[a.actor]) || !bind_name(st, 5, names[a.old_name]) ||
+        !bind_int(st, 6, a.old_param1) || !bind_int(st, 7, a.old_param2) ||
+        !bind_name(st, 8, names[a.new_name]) || !bind_int(st, 9, a.new_param1) ||
+        !bind_int(st, 10, a.new_param2) || !bind_int(st, 11, a.time) ||
         sqlite3_step(st) != SQLITE_DONE)
       return false;
     const int64_t id = sqlite3_last_insert_rowid(db.get());
     const StmtUse block_use{insert_block.get()};
     sqlite3_stmt* bs = block_use.st;
-    if (!bind_int(bs, 1, block_coord(a.pos.x)) || !bind_int(bs, 2, block_coord(a.pos.y)) ||
-        !bind_int(bs, 3, block_coord(a.pos.z)) || !bind_int(bs, 4, a.time) ||
-        !bind_int(bs, 5, id) || !bind_int(bs, 6, a.pos.x) || !bind_int(bs, 7, a.pos.y) ||
-        !bind_int(bs, 8, a.pos.z) || sqlite3_step(bs) != SQLITE_DONE)
+    if (!bind_int(bs, 1, block_coord(a.x)) || !bind_int(bs, 2, block_coord(a.y)) ||
+        !bind_int(bs, 3, block_coord(a.z)) || !bind_int(bs, 4, a.time) || !bind_int(bs, 5, id) ||
+        !bind_int(bs, 6, a.x) || !bind_int(bs, 7, a.y) || !bind_int(bs, 8, a.z) ||
+        sqlite3_step(bs) != SQLITE_DONE)
       return false;
     last_id = id;
     return true;
+  }
+
+  // A name of the table, bound without a copy: it outlives the statement's step.
+  static bool bind_name(sqlite3_stmt* st, int index, const std::string& text) {
+    if (text.size() > size_t(std::numeric_limits<int>::max())) return false;
+    return sqlite3_bind_text(st, index, text.c_str(), int(text.size()), SQLITE_STATIC) == SQLITE_OK;
   }
 
   bool store_last_id() {
@@ -233,19 +298,105 @@ struct RollbackJournal::Impl {
     return bind_int(use.st, 1, last_id) && sqlite3_step(use.st) == SQLITE_DONE;
   }
 
+  // ---- recording ----
+
+  uint32_t intern(std::string_view text) {
+    for (const Memo& m : memo)
+      if (m.used && m.text.size() == text.size() &&
+          (text.empty() || std::memcmp(m.text.data(), text.data(), text.size()) == 0))
+        return m.id;
+    auto it = name_ids.find(text);
+    if (it == name_ids.end()) {
+      it = name_ids.emplace(std::string(text), uint32_t(name_ids.size())).first;
+      filling.names.emplace_back(text);
+    }
+    memo[memo_next++ % memo.size()] = {it->first, it->second, true};
+    return it->second;
+  }
+
+  // Hands the filled batch to the writer, waiting while too many wait already.
+  void hand_off() {
+    std::unique_lock lock(mutex);
+    done.wait(lock, [this] { return queue.size() < kMaxQueuedBatches; });
+    queue.push_back(std::move(filling));
+    if (spare.empty()) {
+      filling = Batch{};
+      filling.records.reserve(std::min<size_t>(batch, kDefaultBatch));
+    } else {
+      filling = std::move(spare.back());
+      spare.pop_back();
+    }
+    if (!writer.joinable()) writer = std::thread([this] { write_loop(); });
+    work.notify_one();
+    lock.unlock();
+    if (name_ids.size() > kMaxNames) {
+      name_ids.clear();
+      memo = {};
+      filling.names_restart = true;
+    }
+  }
+
+  // Waits until everything recorded is written; false when a batch was refused since the
+  // last report.
   bool flush() {
-    if (pending.empty()) return true;
-    std::vector<RollbackAction> batch_rows;
-    batch_rows.swap(pending);
-    if (!open() || !run(begin.get())) return false;
-    for (const RollbackAction& a : batch_rows) {
-      if (!insert_one(a)) {
-        run(rollback.get());
-        return false;
+    if (!filling.records.empty()) hand_off();
+    std::unique_lock lock(mutex);
+    done.wait(lock, [this] { return queue.empty() && !writing; });
+    return !failed.exchange(false);
+  }
+
+  // Ends the writer once everything handed over is written.
+  void stop() {
+    {
+      const std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    work.notify_one();
+    if (writer.joinable()) writer.join();
+  }
+
+  // ---- the writer thread ----
+
+  void write_loop() {
+    std::unique_lock lock(mutex);
+    while (true) {
+      work.wait(lock, [this] { return stopping || !queue.empty(); });
+      if (queue.empty()) return;  // stopping, and all written
+      taken.swap(queue);
+      writing = true;
+      done.notify_all();  // room for more batches
+      lock.unlock();
+      const bool ok = write_taken();
+      lock.lock();
+      if (!ok) failed = true;
+      for (Batch& b : taken) {
+        b.records.clear();
+        b.names.clear();
+        b.names_restart = false;
+        spare.push_back(std::move(b));
+      }
+      taken.clear();
+      writing = false;
+      done.notify_all();
+    }
+  }
+
+  // Writes the batches taken in one transaction; their names are kept whatever happens, so
+  // the ids of later batches stay right.
+  bool write_taken() {
+    const std::lock_guard db_lock(db_mutex);
+    bool ok = open() && run(begin.get());
+    const bool began = ok;
+    for (Batch& b : taken) {
+      if (b.names_restart) names.clear();
+      for (std::string& n : b.names) names.push_back(std::move(n));
+      for (const Record& r : b.records) {
+        if (!ok) break;
+        ok = insert_one(r);
       }
     }
-    if (store_last_id() && run(commit.get())) return true;
-    run(rollback.get());
+    if (ok && store_last_id() && run(commit.get())) return true;
+    if (began) run(rollback.get());
     return false;
   }
 
@@ -320,9 +471,9 @@ struct RollbackJournal::Impl {
 
   // Ready to query: pending rows written and the file open. `exists` is false when there is
   // no journal yet, which reads as empty without creating the file.
-  bool prepare_query(bool& exists) {
+  // Called with db_mutex held, after flush().
+  bool prepare_query(bool flushed, bool& exists) {
     exists = true;
-    const bool flushed = flush();
     std::error_code ec;
     if (!db && !std::filesystem::exists(file, ec)) {
       exists = false;
@@ -338,13 +489,23 @@ RollbackJournal::RollbackJournal(std::filesystem::path file, size_t batch)
   impl_->batch = std::max<size_t>(batch, 1);
 }
 
-RollbackJournal::~RollbackJournal() { impl_->flush(); }
+RollbackJournal::~RollbackJournal() {
+  impl_->flush();
+  impl_->stop();
+}
 
-bool RollbackJournal::record(std::string_view actor, NodePos pos, const RollbackNode& oldnode,
-                             const RollbackNode& newnode, int64_t time) {
-  impl_->pending.push_back({pos, std::string(actor), oldnode, newnode, time});
-  if (impl_->pending.size() < impl_->batch) return true;
-  return impl_->flush();
+bool RollbackJournal::record(std::string_view actor, NodePos pos, RollbackNodeRef oldnode,
+                             RollbackNodeRef newnode, int64_t time) {
+  Impl& d = *impl_;
+  if (d.filling.records.capacity() == 0)
+    d.filling.records.reserve(std::min<size_t>(d.batch, kDefaultBatch));
+  const uint32_t actor_id = d.intern(actor);
+  const uint32_t old_id = d.intern(oldnode.name);
+  const uint32_t new_id = d.intern(newnode.name);
+  d.filling.records.push_back({pos.x, pos.y, pos.z, actor_id, old_id, new_id, time, oldnode.param1,
+                               oldnode.param2, newnode.param1, newnode.param2});
+  if (d.filling.records.size() >= d.batch) d.hand_off();
+  return !(d.failed.load(std::memory_order_relaxed) && d.failed.exchange(false));
 }
 
 bool RollbackJournal::flush() { return impl_->flush(); }
@@ -353,8 +514,10 @@ std::optional<std::vector<RollbackAction>> RollbackJournal::node_actions(NodePos
                                                                          int64_t seconds,
                                                                          size_t limit,
                                                                          int64_t now) {
+  const bool flushed = impl_->flush();
+  const std::lock_guard db_lock(impl_->db_mutex);
   bool exists = true;
-  if (!impl_->prepare_query(exists)) return std::nullopt;
+  if (!impl_->prepare_query(flushed, exists)) return std::nullopt;
   if (!exists || range < 0 || limit == 0) return std::vector<RollbackAction>{};
   // One read transaction for all the statements: one lock and one snapshot, not one each.
   if (!impl_->run(impl_->begin.get())) return std::nullopt;
@@ -413,11 +576,15 @@ RevertResult RollbackJournal::revert(std::string_view actor, int64_t seconds, in
                                      const RollbackGetNode& get_node,
                                      const RollbackSetNode& set_node) {
   RevertResult result;
-  bool exists = true;
-  if (!impl_->prepare_query(exists)) return {false, {"The rollback journal could not be read."}};
-  if (!exists) return result;
+  const bool flushed = impl_->flush();
   std::optional<std::vector<RollbackAction>> rows;
   {
+    // Released before the writes below, which may record and so wait for the writer.
+    const std::lock_guard db_lock(impl_->db_mutex);
+    bool exists = true;
+    if (!impl_->prepare_query(flushed, exists))
+      return {false, {"The rollback journal could not be read."}};
+    if (!exists) return result;
     // Read everything before writing: the writes may record new actions into this journal.
     const StmtUse use{impl_->by_actor.get()};
     if (!bind_text(use.st, 1, actor) || !bind_int(use.st, 2, since(now, seconds)))

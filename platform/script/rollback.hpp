@@ -21,6 +21,15 @@ struct RollbackNode {
   bool operator==(const RollbackNode&) const = default;
 };
 
+// A node as record() takes it; the name is copied before record() returns.
+struct RollbackNodeRef {
+  std::string_view name;
+  uint8_t param1 = 0, param2 = 0;
+  RollbackNodeRef(std::string_view name_, uint8_t param1_ = 0, uint8_t param2_ = 0)
+      : name(name_), param1(param1_), param2(param2_) {}
+  RollbackNodeRef(const RollbackNode& n) : name(n.name), param1(n.param1), param2(n.param2) {}
+};
+
 struct RollbackAction {
   NodePos pos;
   std::string actor;
@@ -41,23 +50,28 @@ using RollbackSetNode = std::function<bool(NodePos, const RollbackNode&)>;
 
 class RollbackJournal {
  public:
-  // Each batch is one synced transaction; the world save writes what is pending too, so a
-  // crash loses no more of the journal than of the map.
+  // Records are handed to a writer thread `batch` at a time; it writes what it has been
+  // handed in one synced transaction. The world save waits for everything recorded (flush),
+  // so a crash loses no more of the journal than of the map.
   static constexpr size_t kDefaultBatch = 4096;
+  // Batches handed over and not yet taken by the writer at most; past that, record() waits
+  // for the writer, so memory stays bounded however far behind it falls.
+  static constexpr size_t kMaxQueuedBatches = 16;
 
   // The file is opened (and created) on first need, so a world without changes gets none.
-  // Records are kept in memory and written in one transaction per `batch` records, at
-  // flush() and at destruction; every query flushes first.
+  // flush(), every query and destruction wait until all records are written.
   explicit RollbackJournal(std::filesystem::path file, size_t batch = kDefaultBatch);
   ~RollbackJournal();
   RollbackJournal(const RollbackJournal&) = delete;
   RollbackJournal& operator=(const RollbackJournal&) = delete;
 
-  // Actor and node names are stored as given. False when the write this record triggered
-  // failed; the store refused that batch and it is dropped, so memory stays bounded.
-  bool record(std::string_view actor, NodePos pos, const RollbackNode& oldnode,
-              const RollbackNode& newnode, int64_t time);
-  // Writes the records kept in memory. False when the store refused them (they are dropped).
+  // Actor and node names are stored as given. Cheap: names are kept once and records are
+  // small, and no allocation is made per record once the buffers are there. False when a
+  // batch written since the last report was refused by the store (it is dropped).
+  bool record(std::string_view actor, NodePos pos, RollbackNodeRef oldnode, RollbackNodeRef newnode,
+              int64_t time);
+  // Waits until every record is written. False when the store refused a batch since the last
+  // report (it is dropped).
   bool flush();
 
   // The actions at positions within `range` of pos on every axis (a cube) whose time is

@@ -40,6 +40,7 @@ Settings::Settings() {
 }
 
 void Settings::load_file(const std::filesystem::path& path) {
+  ++changes_;
   path_ = path;
   file_lines_.clear();
   new_keys_.clear();
@@ -112,12 +113,14 @@ std::optional<Vec3> Settings::get_pos(std::string_view key) const {
 
 bool Settings::set_transient(std::string_view key, std::string_view value) {
   if (!valid_key(key) || !valid_value(value)) return false;
+  ++changes_;
   transient_.insert_or_assign(std::string(key), std::string(value));
   return true;
 }
 
 bool Settings::set(std::string_view key, std::string_view value) {
   if (!valid_key(key) || !valid_value(value)) return false;
+  ++changes_;
   if (const auto t = transient_.find(key); t != transient_.end()) transient_.erase(t);
   const auto it = values_.find(key);
   std::optional<std::string> old;
@@ -142,6 +145,7 @@ bool Settings::set(std::string_view key, std::string_view value) {
 }
 
 bool Settings::remove(std::string_view key) {
+  ++changes_;
   if (const auto t = transient_.find(key); t != transient_.end()) transient_.erase(t);
   const auto it = values_.find(key);
   if (it == values_.end()) return false;

@@ -2,6 +2,7 @@
 // The settings store: text values that tell unset from empty, typed readers, writes that
 // refuse what the config file could not hold, and the config file written back atomically
 // and in place: comments, blank lines and the order of the keys stay as the user left them.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -50,6 +51,9 @@ class Settings {
   static bool valid_key(std::string_view key);
   static bool valid_value(std::string_view value);
 
+  // Grows at every change of a value, so a reader can keep what it parsed until it moves.
+  uint64_t changes() const { return changes_; }
+
   // Keys explicitly set (not defaults), sorted.
   const std::map<std::string, std::string, std::less<>>& values() const { return values_; }
 
@@ -61,6 +65,7 @@ class Settings {
   // The file's lines as last read or written, and the keys set since that are not in it.
   std::vector<std::string> file_lines_;
   std::vector<std::string> new_keys_;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace kel

@@ -62,6 +62,13 @@ TEST(EngineAdmin, RecordsNodeChangesOfPlayerActions) {
   EXPECT_EQ(actions[2].actor, "player:ann");
   EXPECT_EQ(actions[3].pos, (NodePos{4, 0, 0}));
   EXPECT_EQ(actions[3].actor, "player:bob");
+
+  w.set("enable_rollback_recording", "false");  // off again: the next change is not recorded
+  {
+    const ActorScope scope(api, "player:bob");
+    api.map.set_node({6, 0, 0}, {"t:stone"});
+  }
+  EXPECT_EQ(journal().size(), 4u);
 }
 
 TEST(EngineAdmin, EmergeTellsWhereEachBlockCameFrom) {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <ostream>
@@ -264,6 +265,64 @@ TEST_F(RollbackJournalTest, FileWithoutTheBlockIndexIsUpgradedAtOpen) {
   sql(file_, insert_sql(recorded.back()));
   RollbackJournal reopened(file_);
   check(reopened);
+}
+
+// Far more records than the writer's backlog holds, with queries in between and more actor
+// names than the name table keeps before it starts again: nothing is lost or misnamed.
+TEST_F(RollbackJournalTest, KeepsEveryRecordWhenTheWriterFallsBehind) {
+  RollbackJournal journal(file_, 64);
+  std::vector<RollbackAction> recorded;
+  constexpr int kRecords = 70'000;
+  for (int i = 0; i < kRecords; ++i) {
+    RollbackAction a = make_action({i % 50, 0, i % 7}, i, "player:p" + std::to_string(i));
+    if (i % 3 == 0) a.newnode.name = "default:dirt";
+    recorded.push_back(std::move(a));
+    record(journal, recorded.back());
+    if (i % 20'000 == 19'999) {
+      const NodePos p = recorded.back().pos;
+      EXPECT_EQ(journal.node_actions(p, 0, kRecords, 3, kRecords),
+                plain_filter(recorded, p, 0, kRecords, 3, kRecords));
+    }
+  }
+  EXPECT_TRUE(journal.flush());
+  for (const NodePos p : {NodePos{0, 0, 0}, NodePos{49, 0, 6}, NodePos{21, 0, 3}}) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y << "," << p.z);
+    EXPECT_EQ(journal.node_actions(p, 0, kRecords, kRecords, kRecords),
+              plain_filter(recorded, p, 0, kRecords, kRecords, kRecords));
+  }
+  // A name from before the table started again, and one from after.
+  for (const int i : {5, kRecords - 5}) {
+    std::map<NodePos, RollbackNode> map;
+    map[recorded[i].pos] = recorded[i].newnode;
+    int reverted = 0;
+    const RevertResult r = journal.revert(
+        recorded[i].actor, kRecords, kRecords,
+        [&](NodePos p) -> std::optional<RollbackNode> { return map[p]; },
+        [&](NodePos, const RollbackNode&) { return ++reverted, true; });
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(reverted, 1) << recorded[i].actor;
+  }
+}
+
+// A store that cannot be written: the refused batch is reported once, by the record or the
+// query or flush after it (whichever comes after the writer gave up).
+TEST_F(RollbackJournalTest, ReportsARefusedBatchOnce) {
+  fs::create_directories(dir_);
+  { std::ofstream(dir_ / "not_a_folder") << "x"; }
+  RollbackJournal journal(dir_ / "not_a_folder" / "rollback.sqlite", 1);
+  EXPECT_TRUE(journal.flush());  // nothing recorded yet
+  const RollbackAction a = make_action({1, 2, 3}, 10);
+  bool by_record = !journal.record(a.actor, a.pos, a.oldnode, a.newnode, a.time);
+  EXPECT_NE(by_record, !journal.flush());
+  EXPECT_TRUE(journal.flush());
+  EXPECT_EQ(journal.node_actions(a.pos, 0, 100, 5, 20), std::vector<RollbackAction>{});
+  by_record = !journal.record(a.actor, a.pos, a.oldnode, a.newnode, a.time);
+  const auto got = journal.node_actions(a.pos, 0, 100, 5, 20);
+  EXPECT_NE(by_record, !got.has_value());
+  if (got) {
+    EXPECT_TRUE(got->empty());
+  }
+  EXPECT_TRUE(journal.flush());
 }
 
 class RevertTest : public RollbackJournalTest {
