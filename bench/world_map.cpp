@@ -199,7 +199,9 @@ void BM_SetNodeVsBareWrite(benchmark::State& st) {
                                        "engine, rollback journal on, one burst"};
   st.SetLabel(labels[mode]);
 }
-BENCHMARK(BM_SetNodeVsBareWrite)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime();
+BENCHMARK(BM_SetNodeVsBareWrite)->Arg(0)->Arg(1)->Arg(2)->UseManualTime();
+// Fixed iterations: only the bursts are timed, and every one adds 65,536 rows to the file.
+BENCHMARK(BM_SetNodeVsBareWrite)->Arg(3)->Iterations(20)->UseManualTime();
 
 // A 32^3 area search (2 x 2 x 2 blocks) for a group and a name against a scan of the same
 // blocks in storage order that collects the matching positions.

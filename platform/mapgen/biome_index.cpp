@@ -1,6 +1,7 @@
 #include "platform/mapgen/biome_index.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kel::mapgen {
@@ -18,6 +19,84 @@ BiomeIndex::BiomeIndex(const std::vector<ResolvedBiome>& biomes) : biomes_(biome
     const int32_t y = bounds_[s];  // a segment's candidates are those of its first height
     for (size_t i = 0; i < biomes_.size(); ++i)
       if (biomes_[i].y_min <= y && y <= biomes_[i].y_max) segments_[s].push_back(int16_t(i));
+  }
+  std::vector<size_t> point_of(biomes_.size());
+  for (size_t i = 0; i < biomes_.size(); ++i) {
+    const auto same = [&](const Point& p) {
+      return p.heat == biomes_[i].heat && p.humidity == biomes_[i].humidity;
+    };
+    const auto it = std::find_if(points_.begin(), points_.end(), same);
+    point_of[i] = size_t(it - points_.begin());
+    if (it == points_.end()) points_.push_back({biomes_[i].heat, biomes_[i].humidity});
+  }
+  first_at_point_.assign(segments_.size() * points_.size(), -1);
+  for (size_t s = 0; s < segments_.size(); ++s) {
+    std::vector<int16_t> here;
+    for (const int16_t i : segments_[s]) {
+      const size_t p = point_of[size_t(i)];
+      int16_t& first = first_at_point_[s * points_.size() + p];
+      if (first < 0) {
+        first = i;
+        here.push_back(int16_t(p));
+      }
+    }
+    std::sort(here.begin(), here.end());
+    const auto it = std::find(groups_.begin(), groups_.end(), here);
+    group_of_.push_back(size_t(it - groups_.begin()));
+    if (it == groups_.end()) groups_.push_back(std::move(here));
+  }
+  // Climate points out of range would compare unlike the search in full.
+  for (const Point& p : points_)
+    if (!std::isfinite(p.heat) || !std::isfinite(p.humidity))
+      std::fill(group_of_.begin(), group_of_.end(), Near::kGroups);  // searched in full
+}
+
+int16_t BiomeIndex::nearest(size_t group, double heat, double humidity) const {
+  // The same distances as pick() works out per biome, so the choice is the same.
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  int16_t best = -1;
+  double best_d = inf, second_d = inf;
+  for (const int16_t p : groups_[group]) {
+    const double dh = points_[size_t(p)].heat - heat, dm = points_[size_t(p)].humidity - humidity;
+    const double d = dh * dh + dm * dm;
+    // Without branches: the climate jumps between points from column to column. With finite
+    // points a distance is NaN only for a NaN climate, and then no point is nearer.
+    const bool nearer = d < best_d;
+    second_d = std::min(second_d, std::max(best_d, d));
+    best = nearer ? p : best;
+    best_d = nearer ? d : best_d;
+  }
+  if (best < 0 || !(best_d < second_d)) return -1;
+  return best;
+}
+
+void BiomeIndex::nearest_row(const double* heat, const double* humidity, int32_t n,
+                             Near* near) const {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  for (size_t g = 0; g < groups_.size() && g < Near::kGroups; ++g) {
+    // With one point (or none) there is nothing to compare: left to pick() if ever needed.
+    if (groups_[g].size() <= 1) continue;
+    // Point by point over the whole row, so the loop over the row runs in vector registers;
+    // the same distances and comparisons as nearest().
+    double best_d[kRow], second_d[kRow], best[kRow];
+    std::fill_n(best_d, n, inf);
+    std::fill_n(second_d, n, inf);
+    std::fill_n(best, n, -1.0);
+    for (const int16_t p : groups_[g]) {
+      const double ph = points_[size_t(p)].heat, pm = points_[size_t(p)].humidity;
+      const double pd = p;
+      for (int32_t i = 0; i < n; ++i) {
+        const double dh = ph - heat[i], dm = pm - humidity[i];
+        const double d = dh * dh + dm * dm;
+        const double bd = best_d[i], sd = second_d[i], bp = best[i];
+        const double far = bd < d ? d : bd;
+        second_d[i] = far < sd ? far : sd;
+        best[i] = d < bd ? pd : bp;
+        best_d[i] = d < bd ? d : bd;
+      }
+    }
+    for (int32_t i = 0; i < n; ++i)
+      near[i].point[g] = best[i] < 0 || !(best_d[i] < second_d[i]) ? int16_t(-1) : int16_t(best[i]);
   }
 }
 
@@ -37,11 +116,6 @@ int16_t BiomeIndex::pick(size_t segment, double heat, double humidity) const {
     }
   }
   return best;
-}
-
-int16_t BiomeIndex::choose(int32_t y, double heat, double humidity) const {
-  if (biomes_.empty()) return -1;
-  return pick(segment_of(y), heat, humidity);
 }
 
 }  // namespace kel::mapgen

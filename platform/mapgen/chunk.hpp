@@ -3,6 +3,7 @@
 // on each edge), offset so that the chunk at the origin spans -32 to 47 on every axis and the
 // land around sea level lies inside one chunk. While a chunk is made its nodes are written
 // straight into its 125 blocks, so nothing is copied when the blocks go to the map.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -73,15 +74,16 @@ struct ChunkData {
   const MapNode& at(int32_t x, int32_t y, int32_t z) const {
     return local(x - minp.x, y - minp.y, z - minp.z);
   }
-  // Writes a whole column, from minp.y up (kChunkEdge nodes).
-  void set_column(int32_t x, int32_t z, const MapNode* col) {
+  // Writes the lowest `count` nodes of a column, from minp.y up (at most kChunkEdge).
+  void set_column(int32_t x, int32_t z, const MapNode* col, int32_t count = kChunkEdge) {
     const int32_t lx = x - minp.x, lz = z - minp.z;
     const size_t base = size_t(lx >> 4) * kChunkBlocks * kChunkBlocks + size_t(lz >> 4);
     const size_t in = size_t(((lz & 15) << 8) | (lx & 15));
-    for (int32_t by = 0; by < kChunkBlocks; ++by) {
+    for (int32_t by = 0; by * BLOCK_SIZE < count; ++by) {
       MapNode* nodes = blocks[base + size_t(by) * kChunkBlocks]->nodes().data() + in;
       const MapNode* src = col + by * BLOCK_SIZE;
-      for (int32_t ly = 0; ly < BLOCK_SIZE; ++ly) nodes[ly << 4] = src[ly];
+      const int32_t n = std::min(BLOCK_SIZE, count - by * BLOCK_SIZE);
+      for (int32_t ly = 0; ly < n; ++ly) nodes[ly << 4] = src[ly];
     }
   }
 };

@@ -2,6 +2,7 @@
 // Heat and humidity as functions of the horizontal position, from two seeded noises (about 0
 // to 100). The biome choice, the engine's heat and humidity queries and the weather all read
 // these, so they agree; a test can force one climate everywhere.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -20,6 +21,16 @@ class Climate {
   ClimatePoint at(double x, double z) const {
     if (override_) return *override_;
     return {seeded(heat_noise, heat_).at2(x, z), seeded(humidity_noise, humidity_).at2(x, z)};
+  }
+  // at(x0 + i, z) for i in [0, n).
+  void row(int32_t x0, int32_t n, double z, double* heat, double* humidity) const {
+    if (override_) {
+      std::fill(heat, heat + n, override_->heat);
+      std::fill(humidity, humidity + n, override_->humidity);
+      return;
+    }
+    seeded(heat_noise, heat_).row2(x0, n, z, heat);
+    seeded(humidity_noise, humidity_).row2(x0, n, z, humidity);
   }
   double heat(double x, double z) const { return at(x, z).heat; }
   double humidity(double x, double z) const { return at(x, z).humidity; }

@@ -1,6 +1,7 @@
 #include "platform/mapgen/generate.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/mapgen/hash_random.hpp"
 
@@ -12,7 +13,14 @@ ColumnGrid::ColumnGrid(const Landscape& land, NodePos minp, int32_t margin)
       z0_(minp.z - margin),
       width_(kChunkEdge + 2 * margin),
       columns_(size_t(width_) * size_t(width_)),
-      known_(size_t(width_) * size_t(width_), 0) {}
+      known_(size_t(width_) * size_t(width_), 0) {
+  // The chunk's own columns are all needed: worked out a row at a time.
+  for (int32_t z = 0; z < kChunkEdge; ++z) {
+    const size_t at = size_t(z + margin) * size_t(width_) + size_t(margin);
+    land_.column_row(minp.x, kChunkEdge, minp.z + z, &columns_[at]);
+    std::fill_n(known_.begin() + std::ptrdiff_t(at), kChunkEdge, uint8_t(1));
+  }
+}
 
 const Column& ColumnGrid::get(int32_t x, int32_t z) {
   const int32_t i = x - x0_, k = z - z0_;
@@ -47,7 +55,10 @@ void lay_landscape_and_dust(const GenContext& ctx, ChunkData& data, ColumnGrid& 
       const int32_t dy = c.height + 1;
       if (c.dust != CONTENT_IGNORE && dy >= y0 && dy <= y1 && col[dy - y0].content == CONTENT_AIR)
         col[dy - y0] = MapNode{c.dust, 0, 0};
-      data.set_column(x, z, col);
+      // A new chunk is all air: the air on top needs no writing.
+      int32_t count = kChunkEdge;
+      while (count > 0 && col[count - 1] == MapNode{}) --count;
+      data.set_column(x, z, col, count);
     }
   }
 }
@@ -116,9 +127,21 @@ GeneratedChunk generate_chunk(const GenContext& ctx, NodePos chunk) {
 
 // ---- ores ----
 
+namespace {
+
+struct BlobCell {
+  int32_t dx, dy, dz;
+  double r2;  // squared distance from the ball's centre, its radius 1
+};
+
+}  // namespace
+
 void place_ores(const GenContext& ctx, ChunkData& data) {
   const NodePos chunk = chunk_of_node(data.minp);
   for (const ResolvedOre& ore : ctx.ores) {
+    const std::optional<SeededNoise> noise =
+        ore.noise ? std::optional<SeededNoise>(SeededNoise(*ore.noise, ctx.seed)) : std::nullopt;
+    const double most = noise ? noise->max3() : 1.0;
     for (size_t r = 0; r < ore.ranges.size(); ++r) {
       const int32_t ylo = std::max(ore.ranges[r].lo, data.minp.y);
       const int32_t yhi = std::min(ore.ranges[r].hi, data.maxp.y);
@@ -133,13 +156,44 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
       // The cluster's cube lies inside the chunk (and inside the heights when they leave room).
       const int32_t oy_hi = std::max(ylo, yhi - cs + 1);
       const double chance = double(ore.num_ores) / (double(cs) * cs * cs);
-      const double radius = cs / 2.0;
+      const MapRandom::Cut keep = MapRandom::cut_below(chance);
+      // A blob's cells that the noise can reach: one farther out of the ball stays as it is
+      // whatever the noise says.
+      std::vector<BlobCell> ball;
+      if (ore.blob) {
+        const double radius = cs / 2.0;
+        for (int32_t dz = 0; dz < cs; ++dz)
+          for (int32_t dy = 0; dy < cs; ++dy)
+            for (int32_t dx = 0; dx < cs; ++dx) {
+              const double fx = (dx + 0.5 - radius) / radius, fy = (dy + 0.5 - radius) / radius,
+                           fz = (dz + 0.5 - radius) / radius;
+              const double r2 = fx * fx + fy * fy + fz * fz;
+              if (most - r2 >= ore.threshold - 1e-9) ball.push_back({dx, dy, dz, r2});
+            }
+      }
+      // Every value this range asks for lies in the chunk, between its heights.
+      std::optional<LatticeBox3> box;
+      if (noise)
+        box.emplace(*noise, Vec3{double(data.minp.x), double(ylo), double(data.minp.z)},
+                    Vec3{double(data.maxp.x), double(yhi), double(data.maxp.z)});
       for (int64_t k = 0; k < clusters; ++k) {
         const int32_t ox = rng.range(data.minp.x, data.maxp.x - cs + 1);
         const int32_t oy = rng.range(ylo, oy_hi);
         const int32_t oz = rng.range(data.minp.z, data.maxp.z - cs + 1);
-        if (!ore.blob && ore.noise && noise3d(*ore.noise, ox, oy, oz, ctx.seed) < ore.threshold)
+        if (ore.blob) {
+          for (const BlobCell& b : ball) {
+            const int32_t y = oy + b.dy;
+            if (y > yhi) continue;
+            MapNode& n = data.at(ox + b.dx, y, oz + b.dz);
+            if (!ore.replaces(n.content)) continue;
+            const double value = box ? box->at(ox + b.dx, y, oz + b.dz) : 1.0;
+            if (value - b.r2 <= ore.threshold) continue;
+            n.content = ore.ore.content;
+            if (ore.set_param2) n.param2 = ore.ore.param2;
+          }
           continue;
+        }
+        if (box && box->at(ox, oy, oz) < ore.threshold) continue;
         for (int32_t dz = 0; dz < cs; ++dz) {
           for (int32_t dy = 0; dy < cs; ++dy) {
             const int32_t y = oy + dy;
@@ -147,17 +201,10 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
             for (int32_t dx = 0; dx < cs; ++dx) {
               // Scatter draws for every cell, so a cluster's shape does not depend on what
               // lies around it.
-              if (!ore.blob && rng.fraction() >= chance) continue;
+              if (!rng.below_cut(keep)) continue;
               if (!in_range) continue;
               MapNode& n = data.at(ox + dx, y, oz + dz);
               if (!ore.replaces(n.content)) continue;
-              if (ore.blob) {
-                const double fx = (dx + 0.5 - radius) / radius, fy = (dy + 0.5 - radius) / radius,
-                             fz = (dz + 0.5 - radius) / radius;
-                const double value =
-                    ore.noise ? noise3d(*ore.noise, ox + dx, y, oz + dz, ctx.seed) : 1.0;
-                if (value - (fx * fx + fy * fy + fz * fz) <= ore.threshold) continue;
-              }
               n.content = ore.ore.content;
               if (ore.set_param2) n.param2 = ore.ore.param2;
             }
@@ -251,10 +298,11 @@ void place_decoration(const GenContext& ctx, ChunkData& data, ColumnGrid& column
   const auto first_div = [side](int32_t v) {
     return floor_div(v - kChunkOffset, side) * side + kChunkOffset;
   };
+  const std::optional<SeededNoise> noise =
+      d.noise ? std::optional<SeededNoise>(SeededNoise(*d.noise, ctx.seed)) : std::nullopt;
   for (int32_t dz = first_div(lo_z); dz <= hi_z; dz += side) {
     for (int32_t dx = first_div(lo_x); dx <= hi_x; dx += side) {
-      double count = d.noise ? noise2d(*d.noise, dx + side / 2, dz + side / 2, ctx.seed) * area
-                             : d.fill_ratio * area;
+      double count = noise ? noise->at2(dx + side / 2, dz + side / 2) * area : d.fill_ratio * area;
       // Negative noise places nothing; more than one per column is one per draw.
       count = std::clamp(count, 0.0, area);
       MapRandom rng(hash_seed(ctx.seed, {2, d.key, dx, dz}));

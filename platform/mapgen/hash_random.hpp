@@ -2,6 +2,7 @@
 // Seeds and random draws for map generation: every stream is seeded from the world seed and
 // the place it serves (a rule, a chunk, a division), so what a chunk gets does not depend on
 // which chunks were generated before it.
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 
@@ -33,6 +34,16 @@ class MapRandom {
   }
   // Fraction in [0, 1).
   double fraction() { return double(next() >> 11) * 0x1.0p-53; }
+  // below_cut(cut_below(p)) is fraction() < p, drawn the same way without the floating point.
+  struct Cut {
+    uint64_t bound;
+  };
+  static Cut cut_below(double p) {
+    if (!(p > 0)) return Cut{0};
+    if (p >= 1) return Cut{uint64_t(1) << 53};
+    return Cut{uint64_t(std::ceil(p * 0x1.0p53))};  // exact: p * 2^53 only moves the exponent
+  }
+  bool below_cut(Cut c) { return (next() >> 11) < c.bound; }
 
  private:
   uint64_t state_;

@@ -10,6 +10,10 @@ content_t Landscape::node_at(const Column& c, int32_t y) const {
   return n.content;
 }
 
+void Landscape::column_row(int32_t x0, int32_t n, int32_t z, Column* out) const {
+  for (int32_t i = 0; i < n; ++i) out[i] = column(x0 + i, z);
+}
+
 const std::vector<std::string>& generator_names() {
   static const std::vector<std::string> names{"hills", "flat", "layered", "v6"};
   return names;

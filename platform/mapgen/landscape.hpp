@@ -4,9 +4,11 @@
 // and the position, so any chunk can ask about the columns around it (decorations reaching
 // over a border, neighbour tests) and get what that chunk's own generation gives.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/items/registry.hpp"
@@ -16,6 +18,15 @@
 #include "platform/world/map_block.hpp"
 
 namespace kel::mapgen {
+
+// Nodes from first up to last set to n, as whole words (a loop over the struct's fields
+// does not vectorise).
+inline void fill_nodes(MapNode* first, MapNode* last, MapNode n) {
+  static_assert(sizeof(MapNode) == sizeof(uint32_t) && std::is_trivially_copyable_v<MapNode>);
+  uint32_t bits;
+  std::memcpy(&bits, &n, sizeof bits);
+  for (; first != last; ++first) std::memcpy(static_cast<void*>(first), &bits, sizeof bits);
+}
 
 // Water fills every column up to this height.
 constexpr int32_t kWaterLevel = 1;
@@ -27,12 +38,15 @@ struct Column {
   uint8_t region = 0;  // a generator's own surface kind (bit index for decoration masks)
   content_t ground = CONTENT_IGNORE;  // the node at `height`
   content_t dust = CONTENT_IGNORE;    // laid on the ground when the cell above is air
+  BiomeIndex::Near near;  // the biome choice's nearest climate points for heat and humidity
 };
 
 class Landscape {
  public:
   virtual ~Landscape() = default;
   virtual Column column(int32_t x, int32_t z) const = 0;
+  // column(x0 + i, z) into out[i] for i in [0, n); a landscape may work out a row faster.
+  virtual void column_row(int32_t x0, int32_t n, int32_t z, Column* out) const;
   // The column's nodes from y0 up to y1 (both included) into out[0 .. y1 - y0].
   virtual void fill(const Column& c, int32_t y0, int32_t y1, MapNode* out) const = 0;
   content_t node_at(const Column& c, int32_t y) const;

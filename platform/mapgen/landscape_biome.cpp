@@ -28,30 +28,53 @@ class BiomeLandscape : public Landscape {
   }
 
   virtual int32_t surface_height(int32_t x, int32_t z) const = 0;
+  // surface_height(x0 + i, z) into out[i] for i in [0, n), n <= kRow.
+  virtual void surface_row(int32_t x0, int32_t n, int32_t z, int32_t* out) const {
+    for (int32_t i = 0; i < n; ++i) out[i] = surface_height(x0 + i, z);
+  }
 
   Column column(int32_t x, int32_t z) const override {
-    Column c;
-    c.height = surface_height(x, z);
     const ClimatePoint cp = climate_.at(x, z);
-    c.heat = float(cp.heat);
-    c.humidity = float(cp.humidity);
-    c.biome = biomes_.choose(c.height, cp.heat, cp.humidity);
-    c.ground = node_at(c, c.height);
-    if (c.biome >= 0 && c.height >= kWaterLevel) c.dust = biome(c).dust;
-    return c;
+    return make_column(surface_height(x, z), cp.heat, cp.humidity, {}, {});
+  }
+
+  void column_row(int32_t x0, int32_t n, int32_t z, Column* out) const override {
+    int32_t height[kRow];
+    double heat[kRow], humidity[kRow], heat_kept[kRow], humidity_kept[kRow];
+    BiomeIndex::Near near[kRow], near_kept[kRow];
+    for (int32_t done = 0; done < n; done += kRow) {
+      const int32_t k = std::min(kRow, n - done);
+      surface_row(x0 + done, k, z, height);
+      climate_.row(x0 + done, k, z, heat, humidity);
+      // The climate as a column keeps it, for the stone below.
+      for (int32_t i = 0; i < k; ++i) {
+        heat_kept[i] = float(heat[i]);
+        humidity_kept[i] = float(humidity[i]);
+      }
+      biomes_.nearest_row(heat, humidity, k, near);
+      biomes_.nearest_row(heat_kept, humidity_kept, k, near_kept);
+      for (int32_t i = 0; i < k; ++i)
+        out[done + i] = make_column(height[i], heat[i], humidity[i], near[i], near_kept[i]);
+    }
   }
 
   void fill(const Column& c, int32_t y0, int32_t y1, MapNode* out) const override {
     const int32_t h = c.height;
-    // Air above the ground and the sea.
-    const int32_t wet_top = std::max(h, kWaterLevel);
+    // Filled from y1 downwards: `down_to(lo, n)` puts n at the heights above lo not yet
+    // filled, and what is left is from y0 to y.
     int32_t y = y1;
-    for (; y > wet_top && y >= y0; --y) out[y - y0] = MapNode{CONTENT_AIR, 0, 0};
+    const auto down_to = [&](int64_t lo, content_t n) {
+      const int32_t stop = int32_t(std::max<int64_t>(lo, int64_t(y0) - 1));
+      if (y <= stop) return;
+      fill_nodes(out + (stop + 1 - y0), out + (y - y0 + 1), MapNode{n, 0, 0});
+      y = stop;
+    };
+    // Air above the ground and the sea.
+    down_to(std::max(h, kWaterLevel), CONTENT_AIR);
     // The sea, its top `depth_water_top` nodes of the biome's water top.
     const ResolvedBiome* b = c.biome >= 0 ? &biome(c) : nullptr;
-    const int32_t ice_from = b ? kWaterLevel - b->depth_water_top + 1 : kWaterLevel + 1;
-    for (; y > h && y >= y0; --y)
-      out[y - y0] = MapNode{y >= ice_from ? b->water_top : water_, 0, 0};
+    if (b) down_to(std::max<int64_t>(h, int64_t(kWaterLevel) - b->depth_water_top), b->water_top);
+    down_to(h, water_);
     if (y < y0) return;
     // Top and filler of the surface biome (or the default surface).
     content_t top = CONTENT_IGNORE, filler = CONTENT_IGNORE;
@@ -68,19 +91,43 @@ class BiomeLandscape : public Landscape {
       depth_top = 1;
       depth_filler = kDefaultFillerDepth;
     }
-    for (; y > h - depth_top && y >= y0; --y) out[y - y0] = MapNode{top, 0, 0};
-    for (; y > h - depth_top - depth_filler && y >= y0; --y) out[y - y0] = MapNode{filler, 0, 0};
+    down_to(int64_t(h) - depth_top, top);
+    down_to(int64_t(h) - depth_top - depth_filler, filler);
     if (y < y0) return;
     // Stone: each height takes the stone of the biome that holds it.
-    biomes_.runs(y0, y, c.heat, c.humidity, [&](int32_t lo, int32_t hi, int16_t at) {
+    // Runs of one stone are written at once (most biomes keep the terrain's stone).
+    content_t run = CONTENT_IGNORE;
+    int32_t run_top = y;
+    biomes_.runs(y0, y, c.heat, c.humidity, c.near, [&](int32_t lo, int32_t hi, int16_t at) {
       const content_t s = at >= 0 && biomes_.biomes()[size_t(at)].stone != CONTENT_IGNORE
                               ? biomes_.biomes()[size_t(at)].stone
                               : stone_;
-      std::fill(out + (lo - y0), out + (hi - y0 + 1), MapNode{s, 0, 0});
+      if (s != run) {
+        if (run != CONTENT_IGNORE)
+          fill_nodes(out + (hi + 1 - y0), out + (run_top - y0 + 1), MapNode{run, 0, 0});
+        run = s;
+        run_top = hi;
+      }
     });
+    fill_nodes(out, out + (run_top - y0 + 1), MapNode{run, 0, 0});
   }
 
+ protected:
+  static constexpr int32_t kRow = BiomeIndex::kRow;
+
  private:
+  Column make_column(int32_t height, double heat, double humidity, BiomeIndex::Near near,
+                     BiomeIndex::Near near_kept) const {
+    Column c;
+    c.height = height;
+    c.heat = float(heat);
+    c.humidity = float(humidity);
+    c.biome = biomes_.choose(c.height, heat, humidity, near);
+    c.near = near_kept;
+    c.ground = node_at(c, c.height);
+    if (c.biome >= 0 && c.height >= kWaterLevel) c.dust = biome(c).dust;
+    return c;
+  }
   const ResolvedBiome& biome(const Column& c) const { return biomes_.biomes()[size_t(c.biome)]; }
 
   const Climate& climate_;
@@ -96,12 +143,19 @@ class HillsLandscape final : public BiomeLandscape {
         base_({6, 24, {400, 400, 400}, 82341, 5, 0.55, 2.0}, in.seed),
         hills_({0, 1, {300, 300, 300}, 1605, 3, 0.5, 2.0}, in.seed) {}
   int32_t surface_height(int32_t x, int32_t z) const override {
-    const double base = base_.at2(x, z);
-    const double hills = hills_.at2(x, z);
-    return int32_t(std::floor(base + std::max(0.0, hills - 0.25) * 90.0));
+    return height_of(base_.at2(x, z), hills_.at2(x, z));
+  }
+  void surface_row(int32_t x0, int32_t n, int32_t z, int32_t* out) const override {
+    double base[kRow], hills[kRow];
+    base_.row2(x0, n, z, base);
+    hills_.row2(x0, n, z, hills);
+    for (int32_t i = 0; i < n; ++i) out[i] = height_of(base[i], hills[i]);
   }
 
  private:
+  static int32_t height_of(double base, double hills) {
+    return int32_t(std::floor(base + std::max(0.0, hills - 0.25) * 90.0));
+  }
   SeededNoise base_, hills_;
 };
 

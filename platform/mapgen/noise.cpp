@@ -1,5 +1,8 @@
 #include "platform/mapgen/noise.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/mapgen/hash_random.hpp"
 
 namespace kel::mapgen {
@@ -42,8 +45,18 @@ inline double dot2(uint32_t h, double dx, double dz) {
   return g[0] * dx + g[1] * dz;
 }
 
+// The same directions as doubles, so a dot product converts nothing.
+struct Grad3Table {
+  double g[16][3];
+  constexpr Grad3Table() : g{} {
+    for (int i = 0; i < 16; ++i)
+      for (int k = 0; k < 3; ++k) g[i][k] = kGrad3[i][k];
+  }
+};
+constexpr Grad3Table kGrad3d;
+
 inline double dot3(uint32_t h, double dx, double dy, double dz) {
-  const int8_t* g = kGrad3[h & 15];
+  const double* g = kGrad3d.g[h & 15];
   return g[0] * dx + g[1] * dy + g[2] * dz;
 }
 
@@ -65,20 +78,37 @@ double gradient2(uint64_t seed, double x, double z) {
   return 1.4142 * lerp(lerp(n00, n10, u), lerp(n01, n11, u), v);
 }
 
-double gradient3(uint64_t seed, double x, double y, double z) {
+namespace {
+
+// One octave of 3D gradient noise; corners(x0, y0, z0, h) gives the hashes of the cell's
+// eight corners, x fastest (h[1] is x0 + 1, h[2] is y0 + 1, h[4] is z0 + 1).
+template <class Corners>
+inline double gradient3_by(const Corners& corners, double x, double y, double z) {
   const int32_t x0 = fast_floor(x), y0 = fast_floor(y), z0 = fast_floor(z);
   const double fx = x - x0, fy = y - y0, fz = z - z0;
   const double u = fade(fx), v = fade(fy), w = fade(fz);
-  const double n000 = dot3(lattice_hash(seed, x0, y0, z0), fx, fy, fz);
-  const double n100 = dot3(lattice_hash(seed, x0 + 1, y0, z0), fx - 1, fy, fz);
-  const double n010 = dot3(lattice_hash(seed, x0, y0 + 1, z0), fx, fy - 1, fz);
-  const double n110 = dot3(lattice_hash(seed, x0 + 1, y0 + 1, z0), fx - 1, fy - 1, fz);
-  const double n001 = dot3(lattice_hash(seed, x0, y0, z0 + 1), fx, fy, fz - 1);
-  const double n101 = dot3(lattice_hash(seed, x0 + 1, y0, z0 + 1), fx - 1, fy, fz - 1);
-  const double n011 = dot3(lattice_hash(seed, x0, y0 + 1, z0 + 1), fx, fy - 1, fz - 1);
-  const double n111 = dot3(lattice_hash(seed, x0 + 1, y0 + 1, z0 + 1), fx - 1, fy - 1, fz - 1);
+  uint32_t h[8];
+  corners(x0, y0, z0, h);
+  const double n000 = dot3(h[0], fx, fy, fz);
+  const double n100 = dot3(h[1], fx - 1, fy, fz);
+  const double n010 = dot3(h[2], fx, fy - 1, fz);
+  const double n110 = dot3(h[3], fx - 1, fy - 1, fz);
+  const double n001 = dot3(h[4], fx, fy, fz - 1);
+  const double n101 = dot3(h[5], fx - 1, fy, fz - 1);
+  const double n011 = dot3(h[6], fx, fy - 1, fz - 1);
+  const double n111 = dot3(h[7], fx - 1, fy - 1, fz - 1);
   return lerp(lerp(lerp(n000, n100, u), lerp(n010, n110, u), v),
               lerp(lerp(n001, n101, u), lerp(n011, n111, u), v), w);
+}
+
+}  // namespace
+
+double gradient3(uint64_t seed, double x, double y, double z) {
+  const auto corners = [seed](int32_t x0, int32_t y0, int32_t z0, uint32_t* h) {
+    for (int k = 0; k < 8; ++k)
+      h[k] = lattice_hash(seed, x0 + (k & 1), y0 + ((k >> 1) & 1), z0 + ((k >> 2) & 1));
+  };
+  return gradient3_by(corners, x, y, z);
 }
 
 SeededNoise::SeededNoise(const NoiseParams& np, uint64_t world_seed)
@@ -105,6 +135,117 @@ double SeededNoise::at3(double x, double y, double z) const {
     freq *= np_.lacunarity;
   }
   return np_.offset + np_.scale * sum;
+}
+
+void SeededNoise::row2(int32_t x0, int32_t n, double z, double* out) const {
+  constexpr int32_t kSpan = 128;
+  std::fill(out, out + n, 0.0);
+  double amp = 1, freq = 1;
+  for (const uint64_t s : seeds_) {
+    // The same steps as gradient2, so the values are the same to the last bit.
+    const double zz = z * freq / np_.spread.z;
+    const int32_t iz = fast_floor(zz);
+    const double fz = zz - iz;
+    const double v = fade(fz);
+    for (int32_t start = 0; start < n; start += kSpan) {
+      const int32_t m = std::min(kSpan, n - start);
+      double xx[kSpan];
+      for (int32_t i = 0; i < m; ++i) xx[i] = double(x0 + start + i) * freq / np_.spread.x;
+      // Runs of values within one lattice cell share its corners.
+      for (int32_t i = 0; i < m;) {
+        const int32_t ix = fast_floor(xx[i]);
+        int32_t end = i + 1;
+        while (end < m && fast_floor(xx[end]) == ix) ++end;
+        const double* g00 = kGrad2[lattice_hash(s, ix, 0, iz) & 7];
+        const double* g10 = kGrad2[lattice_hash(s, ix + 1, 0, iz) & 7];
+        const double* g01 = kGrad2[lattice_hash(s, ix, 0, iz + 1) & 7];
+        const double* g11 = kGrad2[lattice_hash(s, ix + 1, 0, iz + 1) & 7];
+        const double a0 = g00[0], a1 = g00[1], b0 = g10[0], b1 = g10[1];
+        const double c0 = g01[0], c1 = g01[1], d0 = g11[0], d1 = g11[1];
+        const double cell = ix;
+        double* o = out + start;
+        for (int32_t k = i; k < end; ++k) {
+          const double fx = xx[k] - cell;
+          const double u = fade(fx);
+          const double n00 = a0 * fx + a1 * fz;
+          const double n10 = b0 * (fx - 1) + b1 * fz;
+          const double n01 = c0 * fx + c1 * (fz - 1);
+          const double n11 = d0 * (fx - 1) + d1 * (fz - 1);
+          o[k] += amp * (1.4142 * lerp(lerp(n00, n10, u), lerp(n01, n11, u), v));
+        }
+        i = end;
+      }
+    }
+    amp *= np_.persistence;
+    freq *= np_.lacunarity;
+  }
+  for (int32_t i = 0; i < n; ++i) out[i] = np_.offset + np_.scale * out[i];
+}
+
+double SeededNoise::max3() const {
+  double sum = 0, amp = 1;
+  for (size_t i = 0; i < seeds_.size(); ++i) {
+    sum += 2 * std::abs(amp);
+    amp *= np_.persistence;
+  }
+  return np_.offset + std::abs(np_.scale) * sum;
+}
+
+LatticeBox3::LatticeBox3(const SeededNoise& noise, Vec3 lo, Vec3 hi) : noise_(noise) {
+  const NoiseParams& np = noise.params();
+  double freq = 1;
+  for (const uint64_t s : noise.seeds()) {
+    Octave o;
+    constexpr int64_t kMaxCorners = int64_t(1) << 16;
+    const auto span = [&](double a, double b, double spread, int32_t& first, int32_t& count) {
+      const int32_t fa = fast_floor(a * freq / spread), fb = fast_floor(b * freq / spread);
+      first = std::min(fa, fb);
+      count = int32_t(std::min(int64_t(std::max(fa, fb)) - first + 2, kMaxCorners + 1));
+    };
+    span(lo.x, hi.x, np.spread.x, o.x0, o.nx);
+    span(lo.y, hi.y, np.spread.y, o.y0, o.ny);
+    span(lo.z, hi.z, np.spread.z, o.z0, o.nz);
+    // A fine octave over a large box is hashed per value instead.
+    if (int64_t(o.nx) * o.ny * o.nz <= kMaxCorners) {
+      o.grad.resize(size_t(o.nx) * size_t(o.ny) * size_t(o.nz));
+      size_t i = 0;
+      for (int32_t z = 0; z < o.nz; ++z)
+        for (int32_t y = 0; y < o.ny; ++y)
+          for (int32_t x = 0; x < o.nx; ++x)
+            o.grad[i++] = uint8_t(lattice_hash(s, o.x0 + x, o.y0 + y, o.z0 + z) & 15);
+    }
+    octaves_.push_back(std::move(o));
+    freq *= np.lacunarity;
+  }
+}
+
+double LatticeBox3::at(double x, double y, double z) const {
+  const NoiseParams& np = noise_.params();
+  double sum = 0, amp = 1, freq = 1;
+  for (size_t i = 0; i < octaves_.size(); ++i) {
+    // The same steps as SeededNoise::at3.
+    const double xx = x * freq / np.spread.x, yy = y * freq / np.spread.y,
+                 zz = z * freq / np.spread.z;
+    const Octave& o = octaves_[i];
+    const int32_t cx = fast_floor(xx) - o.x0, cy = fast_floor(yy) - o.y0,
+                  cz = fast_floor(zz) - o.z0;
+    if (!o.grad.empty() && cx >= 0 && cy >= 0 && cz >= 0 && cx + 1 < o.nx && cy + 1 < o.ny &&
+        cz + 1 < o.nz) {
+      const uint8_t* at =
+          o.grad.data() + (size_t(cz) * size_t(o.ny) + size_t(cy)) * size_t(o.nx) + size_t(cx);
+      const size_t row = size_t(o.nx), layer = size_t(o.nx) * size_t(o.ny);
+      const auto corners = [at, row, layer](int32_t, int32_t, int32_t, uint32_t* h) {
+        for (size_t k = 0; k < 8; ++k)
+          h[k] = at[(k & 1) + ((k >> 1) & 1) * row + ((k >> 2) & 1) * layer];
+      };
+      sum += amp * gradient3_by(corners, xx, yy, zz);
+    } else {
+      sum += amp * gradient3(noise_.seeds()[i], xx, yy, zz);
+    }
+    amp *= np.persistence;
+    freq *= np.lacunarity;
+  }
+  return np.offset + np.scale * sum;
 }
 
 double noise2d(const NoiseParams& np, double x, double z, uint64_t world_seed) {

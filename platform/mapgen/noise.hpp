@@ -33,13 +33,36 @@ class SeededNoise {
   SeededNoise(const NoiseParams& np, uint64_t world_seed);
   double at2(double x, double z) const;
   double at3(double x, double y, double z) const;
+  // at2(x0 + i, z) into out[i] for i in [0, n): each lattice cell's corners are hashed once
+  // per row instead of once per value.
+  void row2(int32_t x0, int32_t n, double z, double* out) const;
+  // No at3 value lies above this (each octave's gradient noise lies within [-2, 2]).
+  double max3() const;
   const NoiseParams& params() const { return np_; }
+  const std::vector<uint64_t>& seeds() const { return seeds_; }
   uint64_t world_seed() const { return world_seed_; }
 
  private:
   NoiseParams np_;
   uint64_t world_seed_ = 0;
   std::vector<uint64_t> seeds_;
+};
+
+// A 3D noise over a box with the lattice corners inside it hashed once: the same values as
+// SeededNoise::at3, for rules that ask for many values close together. The noise must
+// outlive the box.
+class LatticeBox3 {
+ public:
+  LatticeBox3(const SeededNoise& noise, Vec3 lo, Vec3 hi);
+  double at(double x, double y, double z) const;
+
+ private:
+  struct Octave {
+    int32_t x0 = 0, y0 = 0, z0 = 0, nx = 0, ny = 0, nz = 0;
+    std::vector<uint8_t> grad;  // empty: hashed per value
+  };
+  const SeededNoise& noise_;
+  std::vector<Octave> octaves_;
 };
 
 // One octave of gradient noise at lattice frequency 1, about [-1, 1].
