@@ -5,6 +5,7 @@
 // block serialisation. Also the nearest-node search and the light query.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <vector>
 
 #include "bench/alloc_count.hpp"
@@ -144,6 +145,7 @@ BENCHMARK(BM_ReadOtherBlockVsBareRead)->UseManualTime();
 void BM_SetNodeVsBareWrite(benchmark::State& st) {
   const int mode = int(st.range(0));
   std::unique_ptr<bench::BenchWorld> engine;
+  std::optional<ActorScope> actor;  // declared after the engine: ends before it
   std::unique_ptr<ItemRegistry> own_reg;
   std::unique_ptr<Map> own_map;
   Map* m = nullptr;
@@ -160,7 +162,7 @@ void BM_SetNodeVsBareWrite(benchmark::State& st) {
     m = &engine->api().map;
     if (mode >= 2) {
       engine->api().settings.set("enable_rollback_recording", "true");
-      engine->api().rollback_actor = "player:bencher";
+      actor.emplace(engine->api(), "player:bencher");
     }
   }
   m->emerge_area({0, 0, 0}, {63, 15, 63});

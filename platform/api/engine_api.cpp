@@ -88,6 +88,7 @@ EngineApi::EngineApi(EngineConfig config)
     if (!(oldnode == newnode)) objects.wake_block(block_of(pos));
     on_node_changed(pos, oldnode, newnode);
   };
+  map.set_report_node_changes(false);  // only changes made by an actor are recorded (ActorScope)
   map.on_block_unloading = [this](MapBlock& block) {
     save_->saved_objects.erase(block.pos());
     auto gone = objects.deactivate_block(block.pos());

@@ -313,7 +313,8 @@ class EngineApi {
   std::string check_item_name(const std::string& name) const;
 
   // Who the rollback journal records as the author of node changes ("player:NAME"); empty
-  // outside a player's action. Set with ActorScope.
+  // outside a player's action. Set with ActorScope only: it also turns the map's change reports
+  // on and off, so writes outside an action cost no call.
   std::string rollback_actor;
 
   // ---- map generation (engine_mapgen.cpp) ----

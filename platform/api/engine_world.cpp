@@ -37,9 +37,13 @@ void EngineApi::advance_time_of_day(double dtime) {
 ActorScope::ActorScope(EngineApi& api, const std::string& actor)
     : api_(api), saved_(api.rollback_actor) {
   api_.rollback_actor = actor;
+  api_.map.set_report_node_changes(!actor.empty());
 }
 
-ActorScope::~ActorScope() { api_.rollback_actor = saved_; }
+ActorScope::~ActorScope() {
+  api_.rollback_actor = saved_;
+  api_.map.set_report_node_changes(!saved_.empty());
+}
 
 void EngineApi::record_protection_violation(Vec3 pos, const std::string& name) {
   for (const auto& cb : on_protection_violation.snapshot())

@@ -86,6 +86,7 @@ bool ItemRegistry::override_item(const std::string& name,
   change(*it->second);
   it->second->name = name;
   ++generation_;
+  ++write_ids_epoch_;  // the hooks may have changed
   refresh_features(name);
   return true;
 }
@@ -162,6 +163,7 @@ content_t ItemRegistry::get_content_id(const std::string& name) const {
   ids_.emplace(name, id);
   id_names_.push_back(name);
   features_.push_back(make_features(name));
+  ++write_ids_epoch_;
   return id;
 }
 

@@ -85,8 +85,9 @@ class ItemRegistry {
   content_t get_content_id(const std::string& name) const;
   // Id for writing: aliases resolved first. Cached per name, so one hash lookup.
   content_t content_id_for_write(const std::string& name) const;
-  // Changes whenever a name may map to another id for writing (registrations, aliases), so
-  // callers may keep their own name-to-id memo while it stays the same.
+  // Changes whenever a name may map to another id for writing (registrations, aliases), an
+  // id's features may change (overrides) or a new id is given, so callers may keep their own
+  // name-to-id memo and tables of features while it stays the same.
   uint64_t write_ids_epoch() const { return write_ids_epoch_; }
   // Id when the name already has one.
   std::optional<content_t> find_content_id(const std::string& name) const;
@@ -120,7 +121,7 @@ class ItemRegistry {
 
   mutable std::unordered_map<std::string, content_t> ids_;
   mutable std::unordered_map<std::string, content_t> write_ids_;  // alias-resolved cache
-  uint64_t write_ids_epoch_ = 0;
+  mutable uint64_t write_ids_epoch_ = 0;
   mutable std::deque<std::string> id_names_;  // a deque: content_name references stay valid
   mutable std::vector<ContentFeatures> features_;
 };

@@ -38,6 +38,7 @@ const MapBlock* Map::lookup_block(NodePos bp) const {
   cache_pos_ = bp;
   cache_valid_ = true;
   cache_block_ = slot.block;
+  cache_origin_ = slot.block ? block_origin(bp) : kNoOrigin;
   return cache_block_;
 }
 
@@ -66,6 +67,7 @@ void Map::set_store(MapStore* store) {
 
 void Map::set_protector_nodes(const std::vector<std::string>& names) {
   protectors_.set_node_ids(reg_.content_ids_for(names));
+  write_tables_epoch_ = 0;  // protectors are not plain writes
   // Blocks already in memory may hold protectors the index has not seen as such.
   for (auto& [bp, b] : blocks_) check_block_protectors(*b);
 }
@@ -300,11 +302,34 @@ std::optional<Node> Map::get_node_or_nil(NodePos p) const {
   return to_node(*n);
 }
 
-bool Map::set_node(NodePos p, const Node& n, WriteMode mode) {
-  return set_node_raw(p, to_map_node(n), mode);
+void Map::refresh_write_tables() const {
+  if (write_tables_current()) return;
+  name_memo_ = {};
+  std::fill(plain_ids_.begin(), plain_ids_.end(), uint8_t(0));
+  for (size_t id = 0; id < reg_.content_count(); ++id) {
+    const auto c = static_cast<content_t>(id);
+    plain_ids_[id] =
+        c != CONTENT_IGNORE && !reg_.features(c).write_hooks && !protectors_.is_protector(c);
+  }
+  write_tables_epoch_ = reg_.write_ids_epoch();
 }
 
-bool Map::set_node_raw(NodePos p, MapNode n, WriteMode /*mode: both modes do the same work*/) {
+content_t Map::id_for_write_slow(const std::string& name) const {
+  if (name.empty()) {
+    refresh_write_tables();
+    return CONTENT_IGNORE;
+  }
+  const content_t id = reg_.content_id_for_write(name);  // may give a new id: a new epoch
+  refresh_write_tables();
+  NameMemo& m = name_memo_[name_memo_next_];
+  name_memo_next_ = (name_memo_next_ + 1) % name_memo_.size();
+  m.name = name;
+  m.id = id;
+  return id;
+}
+
+bool Map::write_full(NodePos p, MapNode n, WriteMode /*mode: both modes do the same work*/) {
+  refresh_write_tables();  // so the next writes take the inline path
   if (over_limit(p) || n.content == CONTENT_IGNORE || n.content >= reg_.content_count()) {
     return false;
   }
@@ -320,7 +345,7 @@ bool Map::set_node_raw(NodePos p, MapNode n, WriteMode /*mode: both modes do the
     if (!b->meta_.empty()) b->meta_.erase(static_cast<uint16_t>(i));
     if (!b->timers_.empty()) b->timers_.erase(static_cast<uint16_t>(i));
     protector_node_changed(p, old.content, n.content);
-    if (on_node_changed) on_node_changed(p, old, n);
+    if (report_node_changes_ && on_node_changed) on_node_changed(p, old, n);
     return true;
   }
   if (const ItemDef* d = reg_.node_def(old.content); d && d->on_destruct) {
@@ -333,7 +358,7 @@ bool Map::set_node_raw(NodePos p, MapNode n, WriteMode /*mode: both modes do the
   if (!b->meta_.empty()) b->meta_.erase(static_cast<uint16_t>(i));
   if (!b->timers_.empty()) b->timers_.erase(static_cast<uint16_t>(i));
   protector_node_changed(p, old.content, n.content);
-  if (on_node_changed) on_node_changed(p, old, n);
+  if (report_node_changes_ && on_node_changed) on_node_changed(p, old, n);
   if (const ItemDef* d = reg_.node_def(old.content); d && d->after_destruct) {
     const auto fn = d->after_destruct;
     fn(p, to_node(old));
@@ -356,7 +381,7 @@ bool Map::swap_node_raw(NodePos p, MapNode n) {
   const MapNode old = b->node(local_index(p));
   b->set_node(local_index(p), n);
   protector_node_changed(p, old.content, n.content);
-  if (on_node_changed) on_node_changed(p, old, n);
+  if (report_node_changes_ && on_node_changed) on_node_changed(p, old, n);
   return true;
 }
 
@@ -369,7 +394,7 @@ bool Map::set_raw_no_hooks(NodePos p, MapNode n) {
   const MapNode old = b->node(local_index(p));
   b->set_node(local_index(p), n);
   protector_node_changed(p, old.content, n.content);
-  if (on_node_changed) on_node_changed(p, old, n);
+  if (report_node_changes_ && on_node_changed) on_node_changed(p, old, n);
   return true;
 }
 

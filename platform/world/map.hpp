@@ -21,6 +21,8 @@
 // in ascending (x, y, z) order, x first (the order of NodePos); find_node_near returns the
 // nearest match by Euclidean distance, ties in that same order; timers fire in that order too.
 #include <array>
+#include <climits>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -139,6 +141,10 @@ class Map {
   // after, right after the node is stored and before the write's hooks run. It must not change
   // the map.
   std::function<void(NodePos pos, MapNode oldnode, MapNode newnode)> on_node_changed;
+  // Whether on_node_changed is called (on by default). A listener that wants changes only at
+  // times turns it off meanwhile, so writes nobody records cost no call.
+  void set_report_node_changes(bool on) { report_node_changes_ = on; }
+  bool reports_node_changes() const { return report_node_changes_; }
 
   bool is_loaded(NodePos pos) const { return get_block(block_of(pos)) != nullptr; }
   bool is_block_loaded(NodePos bp) const { return get_block(bp) != nullptr; }
@@ -212,9 +218,26 @@ class Map {
   // An empty name maps to "ignore", so writes of it are refused.
   MapNode to_map_node(const Node& n) const { return {id_for_write(n.name), n.param1, n.param2}; }
 
-  // --- node writes -----------------------------------------------------------------------------
-  bool set_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal);
-  bool set_node_raw(NodePos p, MapNode n, WriteMode mode = WriteMode::normal);
+  // --- node writes (hot path: a plain write is done inline, the rest in write_full) -----------
+  bool set_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
+    const MapNode m = to_map_node(n);  // leaves the write tables current
+    int i = 0;
+    if (MapBlock* b = plain_write_block(p, m, i)) {
+      b->set_node(i, m);
+      return true;
+    }
+    return write_full(p, m, mode);
+  }
+  bool set_node_raw(NodePos p, MapNode n, WriteMode mode = WriteMode::normal) {
+    int i = 0;
+    if (write_tables_current()) {
+      if (MapBlock* b = plain_write_block(p, n, i)) {
+        b->set_node(i, n);
+        return true;
+      }
+    }
+    return write_full(p, n, mode);
+  }
   bool add_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
     return set_node(p, n, mode);
   }
@@ -336,6 +359,8 @@ class Map {
   }
   void invalidate_cache() const {
     cache_valid_ = false;
+    cache_block_ = nullptr;
+    cache_origin_ = kNoOrigin;
     ++lookup_epoch_;
   }
   static size_t lookup_slot(NodePos bp) {
@@ -343,23 +368,72 @@ class Map {
         uint32_t(bp.x) * 73856093u ^ uint32_t(bp.y) * 19349663u ^ uint32_t(bp.z) * 83492791u;
     return (h ^ (h >> 13)) & (kLookupSlots - 1);
   }
-  // Names written repeatedly (a fill, an explosion) skip the registry's hash lookup.
-  content_t id_for_write(const std::string& name) const {
-    if (name.empty()) return CONTENT_IGNORE;
-    if (name_memo_epoch_ == reg_.write_ids_epoch() + 1) {
-      for (const NameMemo& m : name_memo_)
-        if (m.name == name) return m.id;
-    } else {
-      name_memo_ = {};
-      name_memo_epoch_ = reg_.write_ids_epoch() + 1;
-    }
-    const content_t id = reg_.content_id_for_write(name);
-    NameMemo& m = name_memo_[name_memo_next_];
-    name_memo_next_ = (name_memo_next_ + 1) % name_memo_.size();
-    m.name = name;
-    m.id = id;
-    return id;
+  // The block of a write that needs nothing but the store itself, else nullptr: the block is
+  // the cached one, it holds no metadata or timers, both nodes are plain (see plain_ids_), and
+  // nobody is told of the change. Such a write is exactly what write_full does for it; i is
+  // then the node's index in the block. The write tables must be current.
+  [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n, int& i) {
+    if (report_node_changes_ && on_node_changed) return nullptr;
+    // Offsets from the cached block's origin (far off when no block is cached); bitwise
+    // rather than short-circuit, so each group of checks is one branch.
+    const uint32_t dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
+    const uint32_t dy = uint32_t(p.y) - uint32_t(cache_origin_.y);
+    const uint32_t dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
+    if (((dx | dy | dz) & ~uint32_t(BLOCK_SIZE - 1)) != 0 || over_limit(p)) return nullptr;
+    MapBlock* b = const_cast<MapBlock*>(cache_block_);
+    if ((b->meta_.size() | b->timers_.size()) != 0) return nullptr;
+    i = int(dz << 8 | dy << 4 | dx);
+    const uint8_t* plain = plain_ids_.data();
+    if ((plain[b->node(i).content] & plain[n.content]) == 0) return nullptr;
+    return b;
   }
+  bool write_full(NodePos p, MapNode n, WriteMode mode);
+  // Equal texts, compared inline word by word (names are short; a library call costs more
+  // than the compare).
+  [[gnu::always_inline]] static bool same_name(const std::string& a, const std::string& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    const auto word4 = [](const char* s) {
+      uint32_t w;
+      std::memcpy(&w, s, 4);
+      return w;
+    };
+    const auto word = [](const char* s) {
+      uint64_t w;
+      std::memcpy(&w, s, 8);
+      return w;
+    };
+    if (n < 4) {
+      if (n < 2) return n == 0 || x[0] == y[0];
+      const auto word2 = [](const char* s) {
+        uint16_t w;
+        std::memcpy(&w, s, 2);
+        return w;
+      };
+      return word2(x) == word2(y) && word2(x + n - 2) == word2(y + n - 2);
+    }
+    if (n < 8) return word4(x) == word4(y) && word4(x + n - 4) == word4(y + n - 4);
+    if (n <= 16) return word(x) == word(y) && word(x + n - 8) == word(y + n - 8);
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (word(x + i) != word(y + i)) return false;
+    return word(x + n - 8) == word(y + n - 8);  // the last 8 bytes (may overlap)
+  }
+  // Names written repeatedly (a fill, an explosion) skip the registry's hash lookup. Leaves
+  // the write tables current.
+  [[gnu::always_inline]] content_t id_for_write(const std::string& name) const {
+    if (write_tables_current()) {
+      for (const NameMemo& m : name_memo_)
+        if (same_name(m.name, name)) return m.id;  // "" matches only a cleared slot: ignore
+    }
+    return id_for_write_slow(name);
+  }
+  content_t id_for_write_slow(const std::string& name) const;
+  // The name memo and plain_ids_ follow the registry's write_ids_epoch and the protector
+  // kinds; refresh_write_tables rebuilds them when either changed.
+  bool write_tables_current() const { return write_tables_epoch_ == reg_.write_ids_epoch(); }
+  void refresh_write_tables() const;
   MapBlock* insert_block(std::unique_ptr<MapBlock> b);
   // The stored block, or nullptr when none is stored or it is damaged (reported once).
   std::unique_ptr<MapBlock> read_stored(NodePos bp);
@@ -382,6 +456,10 @@ class Map {
   mutable NodePos cache_pos_{};
   mutable const MapBlock* cache_block_ = nullptr;
   mutable bool cache_valid_ = false;
+  // The cached block's first node while it is loaded, else kNoOrigin: a write checks one
+  // thing to know its block is the cached one.
+  static constexpr NodePos kNoOrigin{INT32_MIN, INT32_MIN, INT32_MIN};
+  mutable NodePos cache_origin_ = kNoOrigin;
   struct LookupSlot {
     NodePos pos{};
     uint64_t epoch = 0;  // valid while it equals lookup_epoch_
@@ -396,7 +474,14 @@ class Map {
   };
   mutable std::array<NameMemo, 4> name_memo_{};
   mutable size_t name_memo_next_ = 0;
-  mutable uint64_t name_memo_epoch_ = 0;  // the registry's epoch + 1 it was filled under
+  // Per content id, 1 when a write of it needs no look at anything but the block: a known id,
+  // not ignore, without write hooks, not a protector. Indexed by any id (ids past the known
+  // ones are 0).
+  mutable std::vector<uint8_t> plain_ids_ = std::vector<uint8_t>(size_t(1) << 16, 0);
+  // The registry's epoch the tables were built under; 0 when they must be rebuilt (a
+  // registry's epoch is never 0: it registers the hand and air as it is made).
+  mutable uint64_t write_tables_epoch_ = 0;
+  bool report_node_changes_ = true;
 
   Generator generator_;
   MapStore* store_ = nullptr;

@@ -61,7 +61,7 @@ class MapBlock {
 
   NodePos pos() const { return pos_; }
   const MapNode& node(int i) const { return nodes_[i]; }
-  void set_node(int i, MapNode n) {
+  [[gnu::always_inline]] void set_node(int i, MapNode n) {
     nodes_[i] = n;
     touch();
   }
@@ -94,9 +94,7 @@ class MapBlock {
   // not what is loaded.
   bool is_modified() const { return modified_; }
   void mark_modified() {
-    if (modified_) return;
-    modified_ = true;
-    if (modified_list_) modified_list_->push_back(pos_);
+    if (!modified_) first_modified();
   }
   // After the block was written to the store.
   void mark_saved() { modified_ = false; }
@@ -118,20 +116,25 @@ class MapBlock {
 
  private:
   friend class Map;
-  void touch() {
+  [[gnu::always_inline]] void touch() {
     ++version_;
     mark_modified();
   }
+  [[gnu::noinline]] void first_modified() {
+    modified_ = true;
+    if (modified_list_) modified_list_->push_back(pos_);
+  }
 
+  // What a node write looks at comes first, together, before the nodes.
   NodePos pos_;
-  std::array<MapNode, BLOCK_VOLUME> nodes_;
-  std::map<uint16_t, NodeMetadata> meta_;
-  std::map<uint16_t, NodeTimer> timers_;
-  std::vector<StaticObject> static_objects_;
-  std::set<std::string> lbms_done_;
   uint64_t version_ = 1;
   bool modified_ = true;
   std::vector<NodePos>* modified_list_ = nullptr;  // the map's, while the block is in one
+  std::map<uint16_t, NodeMetadata> meta_;
+  std::map<uint16_t, NodeTimer> timers_;
+  std::array<MapNode, BLOCK_VOLUME> nodes_;
+  std::vector<StaticObject> static_objects_;
+  std::set<std::string> lbms_done_;
 
   mutable BlockIndex index_;
 

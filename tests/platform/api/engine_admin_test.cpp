@@ -46,18 +46,29 @@ TEST(EngineAdmin, RecordsNodeChangesOfPlayerActions) {
     api.map.remove_node({0, 0, 0});
     api.map.swap_node({1, 0, 0}, {"t:stone", 0, 3});
     api.map.set_node({1, 0, 0}, {"t:stone", 0, 3});  // no change
+    {
+      const ActorScope inner(api, "player:ann");
+      api.map.set_node({3, 0, 0}, {"t:stone"});
+    }
+    api.map.set_node({4, 0, 0}, {"t:stone"});  // bob's again
   }
+  api.map.set_node({5, 0, 0}, {"t:stone"});  // nobody's action
+  EXPECT_FALSE(api.map.reports_node_changes());  // so such writes cost no call
   const auto actions = journal();
-  ASSERT_EQ(actions.size(), 2u);
+  ASSERT_EQ(actions.size(), 4u);
   EXPECT_EQ(actions[0], (RollbackAction{{0, 0, 0}, "player:bob", {"t:stone"}, {"air"}, w.now}));
   EXPECT_EQ(actions[1].newnode, (RollbackNode{"t:stone", 0, 3}));
+  EXPECT_EQ(actions[2].pos, (NodePos{3, 0, 0}));
+  EXPECT_EQ(actions[2].actor, "player:ann");
+  EXPECT_EQ(actions[3].pos, (NodePos{4, 0, 0}));
+  EXPECT_EQ(actions[3].actor, "player:bob");
 
   w.set("enable_rollback_recording", "false");  // off again: the next change is not recorded
   {
     const ActorScope scope(api, "player:bob");
-    api.map.set_node({3, 0, 0}, {"t:stone"});
+    api.map.set_node({6, 0, 0}, {"t:stone"});
   }
-  EXPECT_EQ(journal().size(), 2u);
+  EXPECT_EQ(journal().size(), 4u);
 }
 
 TEST(EngineAdmin, EmergeTellsWhereEachBlockCameFrom) {

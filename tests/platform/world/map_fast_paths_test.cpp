@@ -1,7 +1,8 @@
 // The map's fast paths give what the plain forms give: block blobs byte for byte as the
 // format describes them, area searches against a node-by-node walk, block lookups across
-// loads and unloads, name reads that stay valid, name memos that follow aliases, and timers
-// of blocks brought in from the store.
+// loads and unloads, name reads that stay valid, name memos that follow aliases, writes done
+// inline that still see hooks, protectors, listeners, metadata and timers, and timers of
+// blocks brought in from the store.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/world/block_serialize.hpp"
@@ -263,6 +265,120 @@ TEST_F(FastPaths, ReadNamesStayValidAndWritesFollowAliases) {
   reg.register_node(node_def("later:node"));
   map->set_node({3, 0, 0}, {"later:node"});
   EXPECT_EQ(map->get_node({3, 0, 0}).name, "later:node");
+}
+
+TEST_F(FastPaths, NameMemoTellsNamesApart) {
+  // Names of every length class, in pairs that differ in one byte (first, middle or last).
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"a", "b"},
+      {"ab", "ac"},
+      {"a:b", "a:c"},
+      {"ab:c", "ab:d"},
+      {"abc:def", "abd:def"},
+      {"abcd:efg", "abcd:efh"},
+      {"m:abcdefg", "n:abcdefg"},
+      {"mod:abcdefghijk", "mod:abcdefghijl"},
+      {"mod:abcdefghijkl", "mod:abcdefghijkm"},
+      {"mod:abcdefgh_long_name_1", "mod:abcdefgh_long_name_2"},
+      {"mod:abcdefgh_long_name_1", "mod:abcdefgX_long_name_1"},
+  };
+  // Each pair written in turn, so both sit in the memo at once; then every name in turn.
+  std::vector<std::string> all;
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    for (int round = 0; round < 4; ++round) {
+      const std::string& name = round % 2 ? pairs[k].second : pairs[k].first;
+      ASSERT_TRUE(map->set_node({round, int(k), 0}, {name}));
+      ASSERT_EQ(map->get_node({round, int(k), 0}).name, name);
+    }
+    all.push_back(pairs[k].first);
+    all.push_back(pairs[k].second);
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      ASSERT_TRUE(map->set_node({int(i), 0, 1}, {all[i]}));
+      ASSERT_EQ(map->get_node({int(i), 0, 1}).name, all[i]);
+    }
+  }
+}
+
+TEST_F(FastPaths, PlainWritesSeeHooksProtectorsListenersMetadataAndBlocks) {
+  const Node stone{"default:stone"}, dirt{"default:dirt"};
+  ASSERT_TRUE(map->set_node({0, 0, 0}, stone));
+  ASSERT_TRUE(map->set_node({1, 0, 0}, stone));  // inline from here on
+
+  // A hook given to a node later runs on the next write.
+  int constructed = 0;
+  reg.override_item("default:stone",
+                    [&](ItemDef& d) { d.on_construct = [&](NodePos) { ++constructed; }; });
+  ASSERT_TRUE(map->set_node({2, 0, 0}, stone));
+  ASSERT_TRUE(map->set_node({3, 0, 0}, stone));
+  EXPECT_EQ(constructed, 2);
+  reg.override_item("default:stone", [](ItemDef& d) { d.on_construct = nullptr; });
+  ASSERT_TRUE(map->set_node({4, 0, 0}, stone));
+  EXPECT_EQ(constructed, 2);
+
+  // Protector kinds named after writes began: written and overwritten protectors are indexed.
+  map->set_protector_nodes({"default:dirt"});
+  ASSERT_TRUE(map->set_node({5, 0, 0}, dirt));
+  EXPECT_NE(map->protectors().find({5, 0, 0}), nullptr);
+  ASSERT_TRUE(map->set_node({5, 0, 0}, stone));
+  EXPECT_EQ(map->protectors().find({5, 0, 0}), nullptr);
+
+  // A listener hears every change while reports are on.
+  std::vector<NodePos> heard;
+  map->on_node_changed = [&](NodePos p, MapNode, MapNode) { heard.push_back(p); };
+  ASSERT_TRUE(map->set_node({6, 0, 0}, stone));
+  map->set_report_node_changes(false);
+  ASSERT_TRUE(map->set_node({7, 0, 0}, stone));
+  map->set_report_node_changes(true);
+  ASSERT_TRUE(map->set_node_raw({8, 0, 0}, map->to_map_node(dirt)));
+  EXPECT_EQ(heard, (std::vector<NodePos>{{6, 0, 0}, {8, 0, 0}}));
+  map->on_node_changed = nullptr;
+
+  // Metadata and timers: kept at other positions of the block, cleared at the written one.
+  map->meta({9, 0, 0}).set_string("k", "v");
+  map->timer({10, 0, 0}).start(5);
+  ASSERT_TRUE(map->set_node({11, 0, 0}, stone));
+  EXPECT_EQ(map->meta({9, 0, 0}).get_string("k"), "v");
+  EXPECT_TRUE(map->timer({10, 0, 0}).is_started());
+  ASSERT_TRUE(map->set_node({9, 0, 0}, stone));
+  ASSERT_TRUE(map->set_node({10, 0, 0}, stone));
+  EXPECT_FALSE(map->meta({9, 0, 0}).exists());
+  EXPECT_FALSE(map->timer({10, 0, 0}).is_started());
+
+  // Version and modified flag change with each write.
+  MapBlock* b = map->get_block({0, 0, 0});
+  b->mark_saved();
+  const uint64_t v = b->version();
+  ASSERT_TRUE(map->set_node({12, 0, 0}, dirt));
+  EXPECT_NE(b->version(), v);
+  EXPECT_TRUE(b->is_modified());
+  EXPECT_EQ(map->modified_blocks(), (std::vector<NodePos>{{0, 0, 0}}));
+
+  // The block written last leaves memory: the next write brings it in again.
+  map->unload_block({0, 0, 0}, false);
+  ASSERT_TRUE(map->set_node({13, 0, 0}, stone));
+  EXPECT_EQ(map->get_node({13, 0, 0}).name, "default:stone");
+  EXPECT_EQ(map->get_node({12, 0, 0}).name, "air");  // not saved, so generated again
+
+  // Refused writes, also into a block already cached: over the limit, ignore, unknown ids.
+  const struct {
+    NodePos p;
+    MapNode n;
+  } refused[] = {
+      {{-MAP_LIMIT - 1, 0, 0}, {CONTENT_AIR, 0, 0}},
+      {{MAP_LIMIT + 1, 0, 0}, {CONTENT_AIR, 0, 0}},
+      {{14, 0, 0}, {CONTENT_IGNORE, 0, 0}},
+      {{14, 0, 0}, {content_t(reg.content_count()), 0, 0}},
+      {{14, 0, 0}, {content_t(0xFFFF), 0, 0}},
+  };
+  ASSERT_TRUE(map->set_node({-MAP_LIMIT, 0, 0}, stone));  // its block reaches past the limit
+  for (const auto& c : refused) {
+    EXPECT_FALSE(map->set_node_raw(c.p, c.n)) << c.p.x << " " << c.n.content;
+  }
+  EXPECT_FALSE(map->set_node({14, 0, 0}, {"ignore"}));
+  EXPECT_FALSE(map->set_node({14, 0, 0}, {""}));
+  EXPECT_EQ(map->get_node({14, 0, 0}).name, "air");
 }
 
 TEST_F(FastPaths, TimersOfBlocksFromTheStoreRun) {
