@@ -89,6 +89,8 @@ EngineApi::EngineApi(EngineConfig config)
     on_node_changed(pos, oldnode, newnode);
   };
   map.set_report_node_changes(false);  // only changes made by an actor are recorded (ActorScope)
+  // Sleeping entities wake on node changes in the blocks they watch, actor or not.
+  objects.on_watch_changed = [this](const NodePos& bp, bool on) { map.set_block_watched(bp, on); };
   map.on_block_unloading = [this](MapBlock& block) {
     save_->saved_objects.erase(block.pos());
     auto gone = objects.deactivate_block(block.pos());

@@ -116,6 +116,9 @@ class ObjectManager {
   // stepped.
   bool sleep(Object& o, const std::vector<NodePos>& watch, std::optional<double> wake_in);
   void wake(Object& o);
+  // Told when a block gets its first watcher (true) and loses its last (false), so the map can
+  // report the node changes there.
+  std::function<void(const NodePos& bp, bool watched)> on_watch_changed;
   // Wakes the entities watching the block (a node in it changed, or it came in).
   void wake_block(const NodePos& bp) {
     if (!watchers_.empty()) wake_watchers(bp);

@@ -41,6 +41,7 @@ bool ObjectManager::sleep(Object& o, const std::vector<NodePos>& watch,
     s.slots[s.watched] = list.size();
     list.push_back(&o);
     ++s.watched;
+    if (list.size() == 1 && on_watch_changed) on_watch_changed(bp, true);
   }
   if (wake_in) {
     wake_times_.push_back({clock_ + *wake_in, o.id_, s.serial});
@@ -71,7 +72,11 @@ void ObjectManager::leave_sleep(Object& o) {
       for (size_t j = 0; j < ls.watched; ++j)
         if (ls.blocks[j] == s.blocks[k]) ls.slots[j] = slot;
     }
-    if (list.empty()) watchers_.erase(it);
+    if (list.empty()) {
+      const NodePos bp = it->first;
+      watchers_.erase(it);
+      if (on_watch_changed) on_watch_changed(bp, false);
+    }
   }
   s.watched = 0;
   const auto start = sleep_starts_.find(s.through);

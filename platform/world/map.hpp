@@ -142,9 +142,15 @@ class Map {
   // the map.
   std::function<void(NodePos pos, MapNode oldnode, MapNode newnode)> on_node_changed;
   // Whether on_node_changed is called (on by default). A listener that wants changes only at
-  // times turns it off meanwhile, so writes nobody records cost no call.
+  // times turns it off meanwhile, so writes nobody records cost no call. Writes into a watched
+  // block are reported all the same.
   void set_report_node_changes(bool on) { report_node_changes_ = on; }
   bool reports_node_changes() const { return report_node_changes_; }
+  // Marks a loaded block as watched: something waits for a node in it to change (no effect on
+  // a block not loaded; a block comes in unwatched).
+  void set_block_watched(NodePos bp, bool on) {
+    if (MapBlock* b = get_block(bp)) b->watched_ = on;
+  }
 
   bool is_loaded(NodePos pos) const { return get_block(block_of(pos)) != nullptr; }
   bool is_block_loaded(NodePos bp) const { return get_block(bp) != nullptr; }
@@ -373,7 +379,6 @@ class Map {
   // nobody is told of the change. Such a write is exactly what write_full does for it; i is
   // then the node's index in the block. The write tables must be current.
   [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n, int& i) {
-    if (report_node_changes_ && on_node_changed) return nullptr;
     // Offsets from the cached block's origin (far off when no block is cached); bitwise
     // rather than short-circuit, so each group of checks is one branch.
     const uint32_t dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
@@ -381,13 +386,17 @@ class Map {
     const uint32_t dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
     if (((dx | dy | dz) & ~uint32_t(BLOCK_SIZE - 1)) != 0 || over_limit(p)) return nullptr;
     MapBlock* b = const_cast<MapBlock*>(cache_block_);
-    if ((b->meta_.size() | b->timers_.size()) != 0) return nullptr;
+    if ((b->meta_.size() | b->timers_.size()) != 0 || reports_changes_in(*b)) return nullptr;
     i = int(dz << 8 | dy << 4 | dx);
     const uint8_t* plain = plain_ids_.data();
     if ((plain[b->node(i).content] & plain[n.content]) == 0) return nullptr;
     return b;
   }
   bool write_full(NodePos p, MapNode n, WriteMode mode);
+  // Whether on_node_changed hears of a write into the block.
+  [[gnu::always_inline]] bool reports_changes_in(const MapBlock& b) const {
+    return (report_node_changes_ || b.watched_) && on_node_changed;
+  }
   // Equal texts, compared inline word by word (names are short; a library call costs more
   // than the compare).
   [[gnu::always_inline]] static bool same_name(const std::string& a, const std::string& b) {

@@ -129,6 +129,7 @@ class MapBlock {
   NodePos pos_;
   uint64_t version_ = 1;
   bool modified_ = true;
+  bool watched_ = false;  // something sleeps until a node here changes: report every write
   std::vector<NodePos>* modified_list_ = nullptr;  // the map's, while the block is in one
   std::map<uint16_t, NodeMetadata> meta_;
   std::map<uint16_t, NodeTimer> timers_;
