@@ -98,7 +98,7 @@ class BiomeLandscape : public Landscape {
     // Runs of one stone are written at once (most biomes keep the terrain's stone).
     content_t run = CONTENT_IGNORE;
     int32_t run_top = y;
-    biomes_.runs(y0, y, c.heat, c.humidity, c.near, [&](int32_t lo, int32_t hi, int16_t at) {
+    biomes_.runs(y0, y, c.heat, c.humidity, c.near, [&](int32_t, int32_t hi, int16_t at) {
       const content_t s = at >= 0 && biomes_.biomes()[size_t(at)].stone != CONTENT_IGNORE
                               ? biomes_.biomes()[size_t(at)].stone
                               : stone_;

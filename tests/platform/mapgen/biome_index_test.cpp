@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kel::mapgen {
 namespace {
 
@@ -44,6 +49,61 @@ TEST(BiomeIndex, RunsSplitAColumnAtRangeEnds) {
   const std::vector<std::tuple<int32_t, int32_t, int16_t>> want{
       {5, 10, 0}, {-112, 4, 1}, {-120, -113, 2}};
   EXPECT_EQ(runs, want);
+}
+
+// The choice by groups of climate points against the plain rule, over many climates and
+// heights, ties and a NaN climate included.
+TEST(BiomeIndex, ChoiceByClimatePointsIsThePlainRule) {
+  std::vector<ResolvedBiome> table;
+  const double points[][2] = {{0, 50}, {15, 35}, {15, 65}, {40, 35}, {85, 20}, {60, 35}};
+  int k = 0;
+  for (const auto& p : points) {
+    const std::string n = "b" + std::to_string(k++);
+    table.push_back(biome((n + "_land").c_str(), 5, 31000, p[0], p[1]));
+    table.push_back(biome((n + "_shore").c_str(), -3, 4, p[0], p[1]));
+    table.push_back(biome((n + "_sea").c_str(), -112, -4, p[0], p[1]));
+  }
+  table.push_back(biome("deep", -31000, -113, 50, 50));
+  table.push_back(biome("gap", 10, 20, 50, 50));  // a point of its own, at some heights only
+  const BiomeIndex index(table);
+  const auto plain = [&](int32_t y, double heat, double hum) {
+    int16_t best = -1;
+    double best_d = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+      if (y < table[i].y_min || y > table[i].y_max) continue;
+      const double dh = table[i].heat - heat, dm = table[i].humidity - hum;
+      const double d = dh * dh + dm * dm;
+      if (best < 0 || d < best_d) {
+        best = int16_t(i);
+        best_d = d;
+      }
+    }
+    return best;
+  };
+  std::vector<std::pair<double, double>> climates{
+      {7.5, 42.5}, {27.5, 50}, {50, 50}, {std::nan(""), 50}, {-1e300, 1e300}};
+  for (int i = 0; i < 400; ++i) climates.emplace_back(-20 + (i * 37 % 140), -10 + (i * 53 % 120));
+  std::vector<double> heat, hum;
+  for (const auto& c : climates) {
+    heat.push_back(c.first);
+    hum.push_back(c.second);
+  }
+  std::vector<BiomeIndex::Near> near(climates.size());
+  for (size_t at = 0; at < climates.size(); at += BiomeIndex::kRow) {
+    const int32_t n = int32_t(std::min<size_t>(BiomeIndex::kRow, climates.size() - at));
+    index.nearest_row(&heat[at], &hum[at], n, &near[at]);
+  }
+  for (size_t c = 0; c < climates.size(); ++c) {
+    const auto [h, m] = climates[c];
+    for (const int32_t y : {-200, -113, -112, -50, -4, -3, 0, 4, 5, 10, 15, 20, 21, 40000}) {
+      BiomeIndex::Near given = near[c];
+      ASSERT_EQ(index.choose(y, h, m), plain(y, h, m)) << h << " " << m << " " << y;
+      ASSERT_EQ(index.choose(y, h, m, given), plain(y, h, m)) << h << " " << m << " " << y;
+    }
+    index.runs(-150, 30, h, m, near[c], [&](int32_t lo, int32_t hi, int16_t b) {
+      for (int32_t y = lo; y <= hi; ++y) ASSERT_EQ(b, plain(y, h, m)) << y;
+    });
+  }
 }
 
 }  // namespace

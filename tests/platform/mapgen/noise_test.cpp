@@ -57,5 +57,32 @@ TEST(Noise, SpreadStretchesTheAxes) {
   EXPECT_DOUBLE_EQ(noise2d(wide, 150, -70, 3), noise2d(narrow, 75, -35, 3));
 }
 
+// The row and lattice-box forms are shortcuts: they must give the very same values.
+TEST(Noise, RowsAndBoxesGiveTheSameValues) {
+  const NoiseParams params[] = {{6, 24, {400, 400, 400}, 82341, 5, 0.55, 2.0},
+                                {0, 1, {100, 100, 100}, 42, 3, 0.7, 2.0},
+                                {0.5, 0.2, {5, 5, 5}, 766, 1, 0, 2.0},
+                                {3, -2, {7, 13, 3}, 9, 4, 0.5, 3.0}};
+  for (const NoiseParams& np : params) {
+    const SeededNoise noise(np, 1234);
+    for (const int32_t z : {-301, -1, 0, 77}) {
+      double row[150];
+      noise.row2(-75, 150, z, row);
+      for (int32_t i = 0; i < 150; ++i) {
+        ASSERT_EQ(row[i], noise.at2(-75 + i, z)) << i;
+        ASSERT_EQ(row[i], noise2d(np, -75 + i, z, 1234)) << i;
+      }
+    }
+    const LatticeBox3 box(noise, {-32, -20, 48}, {47, 11, 127});
+    for (int32_t x = -40; x <= 55; x += 3)
+      for (int32_t y = -25; y <= 15; y += 2)
+        for (int32_t z = 40; z <= 130; z += 5)  // inside the box and around it
+          ASSERT_EQ(box.at(x, y, z), noise.at3(x, y, z)) << x << " " << y << " " << z;
+    // No octave leaves [-2, 2], so no value passes max3().
+    for (int32_t i = 0; i < 2000; ++i)
+      EXPECT_LE(noise.at3(i * 0.37, i * 1.3, i * 0.11), noise.max3());
+  }
+}
+
 }  // namespace
 }  // namespace kel::mapgen

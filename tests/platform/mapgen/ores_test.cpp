@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform/mapgen/hash_random.hpp"
 #include "tests/support/mapgen_world.hpp"
 
 namespace kel::test {
@@ -113,6 +114,15 @@ TEST(Ores, BlobsReplaceOnlyWhatTheyMayAndLaterRulesSeeEarlierOnes) {
     EXPECT_GT(f.count, 0) << name;
     EXPECT_GE(f.y_lo, -13) << name;  // sand from -10 down to -13
     EXPECT_LE(f.y_hi, -10) << name;
+  }
+}
+
+// A scatter cell's draw compared as a whole number is the draw as a fraction.
+TEST(Ores, DrawsAgainstACutAreFractionsBelowTheChance) {
+  for (const double p : {-1.0, 0.0, 1e-300, 1.0 / 3, 8.0 / 27, 0.5, 100.0 / 216, 1.0, 2.0}) {
+    const mapgen::MapRandom::Cut cut = mapgen::MapRandom::cut_below(p);
+    mapgen::MapRandom a(99), b(99);
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(a.below_cut(cut), b.fraction() < p) << p << " " << i;
   }
 }
 
