@@ -57,7 +57,8 @@ void leaf_decay(EngineApi& api, NodePos pos, const Node& node) {
   // An unloaded place counts as a trunk, so leaves at the border of the loaded area stay.
   if (api.map.find_node_near(pos, radius, {"ignore", "group:tree"})) return;
   const bool drops_itself = api.items.get_item_group(node.name, "leafdecay_drop") != 0;
-  for (const std::string& item : api.get_node_drops(node.name, std::nullopt)) {
+  const std::optional<std::string> no_tool;  // decay digs with nothing
+  for (const std::string& item : api.get_node_drops(node.name, no_tool)) {
     if (item == node.name && !drops_itself) continue;
     const kel::Vec3 at{pos.x + api.random.next_double() - 0.5,
                        pos.y + api.random.next_double() - 0.5,
