@@ -90,6 +90,20 @@ BENCHMARK(BM_StepRestingItems)
     ->Iterations(200000)
     ->Complexity();
 
+// Ten steps of `baseline`'s world against ten of `path`'s.
+void compare_steps(benchmark::State& state, BenchWorld& baseline, BenchWorld& path, double goal) {
+  constexpr int kSteps = 10;
+  bench::compare(
+      state,
+      [&] {
+        for (int i = 0; i < kSteps; ++i) baseline.api().step(0.1);
+      },
+      [&] {
+        for (int i = 0; i < kSteps; ++i) path.api().step(0.1);
+      },
+      kSteps, goal);
+}
+
 // A step with 10,000 resting items against one with 1,000 (goal: within 10x).
 void BM_StepRestingTenThousandVsThousand(benchmark::State& state) {
   BenchWorld few, many;
@@ -99,16 +113,7 @@ void BM_StepRestingTenThousandVsThousand(benchmark::State& state) {
     state.SkipWithError("an item is not resting");
     return;
   }
-  constexpr int kSteps = 10;
-  bench::compare(
-      state,
-      [&] {
-        for (int i = 0; i < kSteps; ++i) few.api().step(0.1);
-      },
-      [&] {
-        for (int i = 0; i < kSteps; ++i) many.api().step(0.1);
-      },
-      kSteps, 10);
+  compare_steps(state, few, many, 10);
 }
 BENCHMARK(BM_StepRestingTenThousandVsThousand)->UseManualTime()->Iterations(20000);
 
@@ -123,16 +128,7 @@ void BM_StepRestingTenThousandVsNone(benchmark::State& state) {
     state.SkipWithError("an item is not resting");
     return;
   }
-  constexpr int kSteps = 10;
-  bench::compare(
-      state,
-      [&] {
-        for (int i = 0; i < kSteps; ++i) none.api().step(0.1);
-      },
-      [&] {
-        for (int i = 0; i < kSteps; ++i) many.api().step(0.1);
-      },
-      kSteps, 2);
+  compare_steps(state, none, many, 2);
 }
 BENCHMARK(BM_StepRestingTenThousandVsNone)->UseManualTime()->Iterations(20000);
 
