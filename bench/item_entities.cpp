@@ -1,43 +1,18 @@
 // A server step with many dropped items resting on the ground: resting items that nothing
 // disturbs sleep, so they cost nothing; a landing item never searches over the other items.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cmath>
-#include <filesystem>
 
+#include "bench/bench_world.hpp"
 #include "bench/compare.hpp"
 #include "builtin/game/item_entity.hpp"
-#include "builtin/init.hpp"
 #include "platform/api/engine_api.hpp"
 #include "platform/core/text.hpp"
 
 namespace {
 
-// An engine on a temporary world folder, removed afterwards.
-class BenchWorld {
- public:
-  BenchWorld() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kel-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = tmpl;
-    kel::EngineConfig config;
-    config.world = dir_;
-    config.seed = 1;
-    api_ = std::make_unique<kel::EngineApi>(config);
-    builtin::init(*api_);
-  }
-  ~BenchWorld() {
-    api_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  kel::EngineApi& api() { return *api_; }
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<kel::EngineApi> api_;
-};
+using bench::BenchWorld;
 
 // A square of stone with room for n items, one per node; gives its side.
 int lay_floor(kel::EngineApi& api, int64_t n) {
