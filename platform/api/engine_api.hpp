@@ -313,9 +313,9 @@ class EngineApi {
   std::string check_item_name(const std::string& name) const;
 
   // Who the rollback journal records as the author of node changes ("player:NAME"); empty
-  // outside a player's action. Set with ActorScope only: it also turns the map's change reports
+  // outside a player's action. Set with ActorScope: it also turns the map's change reports
   // on and off, so writes outside an action cost no call.
-  std::string rollback_actor;
+  const std::string& rollback_actor() const { return rollback_actor_; }
 
   // ---- map generation (engine_mapgen.cpp) ----
   // Opens the world's generator parameters from world.mt (a new world takes "mg_name" from
@@ -537,6 +537,17 @@ class EngineApi {
     uint64_t changes = ~uint64_t(0);
     bool on = false;
   } rollback_recording_;
+  friend class ActorScope;
+  std::string rollback_actor_;
+  // The journal's name ids of the actor and of content ids, so a recorded change looks at no
+  // name: valid while the journal's names_epoch is `epoch` (kNoId where not asked yet).
+  static constexpr uint32_t kNoId = ~uint32_t(0);
+  struct {
+    uint64_t epoch = 0;
+    uint32_t actor = kNoId;  // of rollback_actor_; ActorScope forgets it
+    std::vector<uint32_t> content;
+  } journal_ids_;
+  uint32_t journal_content_id(content_t c);
   // Adds the distance each connected player moved since the last call to "move".
   void update_move_stats();
   // Each second of game time: damage from the nodes a player stands in, and drowning.

@@ -35,13 +35,15 @@ void EngineApi::advance_time_of_day(double dtime) {
 }
 
 ActorScope::ActorScope(EngineApi& api, const std::string& actor)
-    : api_(api), saved_(api.rollback_actor) {
-  api_.rollback_actor = actor;
+    : api_(api), saved_(api.rollback_actor_) {
+  api_.rollback_actor_ = actor;
+  api_.journal_ids_.actor = EngineApi::kNoId;
   api_.map.set_report_node_changes(!actor.empty());
 }
 
 ActorScope::~ActorScope() {
-  api_.rollback_actor = saved_;
+  api_.rollback_actor_ = saved_;
+  api_.journal_ids_.actor = EngineApi::kNoId;
   api_.map.set_report_node_changes(!saved_.empty());
 }
 
@@ -176,12 +178,31 @@ bool EngineApi::is_block_near_a_player(NodePos bp) const {
 }
 
 // Node changes made during a player's action go to the rollback journal.
+// Names go to the journal as its ids, kept per content id, so a change looks at no name.
 void EngineApi::on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode) {
-  if (rollback_actor.empty() || oldnode == newnode || !rollback_recording_on()) return;
-  const RollbackNodeRef from{items.content_name(oldnode.content), oldnode.param1, oldnode.param2};
-  const RollbackNodeRef to{items.content_name(newnode.content), newnode.param1, newnode.param2};
-  if (!rollback.record(rollback_actor, pos, from, to, time_now()))
+  if (rollback_actor_.empty() || oldnode == newnode || !rollback_recording_on()) return;
+  auto& ids = journal_ids_;
+  if (ids.epoch != rollback.names_epoch()) {  // the journal's name table started again
+    ids.epoch = rollback.names_epoch();
+    ids.actor = kNoId;
+    ids.content.clear();
+  }
+  if (ids.actor == kNoId) ids.actor = rollback.name_id(rollback_actor_);
+  const RollbackJournal::NodeIds from{journal_content_id(oldnode.content), oldnode.param1,
+                                      oldnode.param2};
+  const RollbackJournal::NodeIds to{journal_content_id(newnode.content), newnode.param1,
+                                    newnode.param2};
+  if (!rollback.record(ids.actor, pos, from, to, time_now()))
     log.error("The rollback journal could not store node changes");
+}
+
+uint32_t EngineApi::journal_content_id(content_t c) {
+  auto& table = journal_ids_.content;
+  if (c < table.size() && table[c] != kNoId) [[likely]]
+    return table[c];
+  if (c >= table.size()) table.resize(size_t(c) + 1, kNoId);
+  // Names of ids never change (new ids are new names), so the id holds until the epoch moves.
+  return table[c] = rollback.name_id(items.content_name(c));
 }
 
 bool EngineApi::rollback_recording_on() {

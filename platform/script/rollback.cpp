@@ -152,6 +152,7 @@ struct TextHash {
 
 struct RollbackJournal::Impl {
   std::filesystem::path file;
+  uint64_t* names_epoch = nullptr;  // the journal's, moved when the name table starts again
   size_t batch = kDefaultBatch;
 
   // The recording thread's own: the batch being filled and the name table.
@@ -314,6 +315,15 @@ struct RollbackJournal::Impl {
     return it->second;
   }
 
+  // Adds a record; false when a batch was refused since the last report.
+  bool push(const Record& r) {
+    if (filling.records.capacity() == 0)
+      filling.records.reserve(std::min<size_t>(batch, kDefaultBatch));
+    filling.records.push_back(r);
+    if (filling.records.size() >= batch) hand_off();
+    return !(failed.load(std::memory_order_relaxed) && failed.exchange(false));
+  }
+
   // Hands the filled batch to the writer, waiting while too many wait already.
   void hand_off() {
     std::unique_lock lock(mutex);
@@ -333,6 +343,7 @@ struct RollbackJournal::Impl {
       name_ids.clear();
       memo = {};
       filling.names_restart = true;
+      ++*names_epoch;  // the ids handed out are void
     }
   }
 
@@ -486,6 +497,7 @@ struct RollbackJournal::Impl {
 RollbackJournal::RollbackJournal(std::filesystem::path file, size_t batch)
     : impl_(std::make_unique<Impl>()) {
   impl_->file = std::move(file);
+  impl_->names_epoch = &names_epoch_;
   impl_->batch = std::max<size_t>(batch, 1);
 }
 
@@ -497,15 +509,22 @@ RollbackJournal::~RollbackJournal() {
 bool RollbackJournal::record(std::string_view actor, NodePos pos, RollbackNodeRef oldnode,
                              RollbackNodeRef newnode, int64_t time) {
   Impl& d = *impl_;
-  if (d.filling.records.capacity() == 0)
-    d.filling.records.reserve(std::min<size_t>(d.batch, kDefaultBatch));
   const uint32_t actor_id = d.intern(actor);
   const uint32_t old_id = d.intern(oldnode.name);
   const uint32_t new_id = d.intern(newnode.name);
-  d.filling.records.push_back({pos.x, pos.y, pos.z, actor_id, old_id, new_id, time, oldnode.param1,
-                               oldnode.param2, newnode.param1, newnode.param2});
-  if (d.filling.records.size() >= d.batch) d.hand_off();
-  return !(d.failed.load(std::memory_order_relaxed) && d.failed.exchange(false));
+  return d.push({pos.x, pos.y, pos.z, actor_id, old_id, new_id, time, oldnode.param1,
+                 oldnode.param2, newnode.param1, newnode.param2});
+}
+
+uint32_t RollbackJournal::name_id(std::string_view name) { return impl_->intern(name); }
+
+bool RollbackJournal::record(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode,
+                             int64_t time) {
+  Impl& d = *impl_;
+  const size_t known = d.name_ids.size();
+  if (actor >= known || oldnode.name >= known || newnode.name >= known) return false;
+  return d.push({pos.x, pos.y, pos.z, actor, oldnode.name, newnode.name, time, oldnode.param1,
+                 oldnode.param2, newnode.param1, newnode.param2});
 }
 
 bool RollbackJournal::flush() { return impl_->flush(); }

@@ -70,6 +70,18 @@ class RollbackJournal {
   // batch written since the last report was refused by the store (it is dropped).
   bool record(std::string_view actor, NodePos pos, RollbackNodeRef oldnode, RollbackNodeRef newnode,
               int64_t time);
+
+  // The same with names given as ids of the journal's name table (name_id), for a caller that
+  // records the same few names over and over and keeps their ids: no name is looked at. Ids
+  // stay valid while names_epoch() is unchanged (the table starts again once it holds many
+  // names); a record with an id the table does not hold is refused (false).
+  struct NodeIds {
+    uint32_t name = 0;
+    uint8_t param1 = 0, param2 = 0;
+  };
+  uint32_t name_id(std::string_view name);
+  uint64_t names_epoch() const { return names_epoch_; }
+  bool record(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode, int64_t time);
   // Waits until every record is written. False when the store refused a batch since the last
   // report (it is dropped).
   bool flush();
@@ -94,6 +106,7 @@ class RollbackJournal {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  uint64_t names_epoch_ = 0;
 };
 
 }  // namespace kel

@@ -229,6 +229,7 @@ class Map {
     const MapNode m = to_map_node(n);  // leaves the write tables current
     int i = 0;
     if (MapBlock* b = plain_write_block(p, m, i)) {
+      if (reports_changes_in(*b)) return write_reported(*b, p, i, m);
       b->set_node(i, m);
       return true;
     }
@@ -238,6 +239,7 @@ class Map {
     int i = 0;
     if (write_tables_current()) {
       if (MapBlock* b = plain_write_block(p, n, i)) {
+        if (reports_changes_in(*b)) return write_reported(*b, p, i, n);
         b->set_node(i, n);
         return true;
       }
@@ -374,10 +376,11 @@ class Map {
         uint32_t(bp.x) * 73856093u ^ uint32_t(bp.y) * 19349663u ^ uint32_t(bp.z) * 83492791u;
     return (h ^ (h >> 13)) & (kLookupSlots - 1);
   }
-  // The block of a write that needs nothing but the store itself, else nullptr: the block is
-  // the cached one, it holds no metadata or timers, both nodes are plain (see plain_ids_), and
-  // nobody is told of the change. Such a write is exactly what write_full does for it; i is
-  // then the node's index in the block. The write tables must be current.
+  // The block of a write that needs nothing but the store itself and maybe the report, else
+  // nullptr: the block is the cached one, it holds no metadata or timers and both nodes are
+  // plain (see plain_ids_). Such a write (with write_reported when a listener is told) is
+  // exactly what write_full does for it; i is then the node's index in the block. The write
+  // tables must be current.
   [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n, int& i) {
     // Offsets from the cached block's origin (far off when no block is cached); bitwise
     // rather than short-circuit, so each group of checks is one branch.
@@ -386,13 +389,15 @@ class Map {
     const uint32_t dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
     if (((dx | dy | dz) & ~uint32_t(BLOCK_SIZE - 1)) != 0 || over_limit(p)) return nullptr;
     MapBlock* b = const_cast<MapBlock*>(cache_block_);
-    if ((b->meta_.size() | b->timers_.size()) != 0 || reports_changes_in(*b)) return nullptr;
+    if ((b->meta_.size() | b->timers_.size()) != 0) return nullptr;
     i = int(dz << 8 | dy << 4 | dx);
     const uint8_t* plain = plain_ids_.data();
     if ((plain[b->node(i).content] & plain[n.content]) == 0) return nullptr;
     return b;
   }
   bool write_full(NodePos p, MapNode n, WriteMode mode);
+  // A plain write that a listener hears of (the rollback journal during a player's action).
+  bool write_reported(MapBlock& b, NodePos p, int i, MapNode n);
   // Whether on_node_changed hears of a write into the block.
   [[gnu::always_inline]] bool reports_changes_in(const MapBlock& b) const {
     return (report_node_changes_ || b.watched_) && on_node_changed;

@@ -51,7 +51,7 @@ TEST_F(ClientTest, EveryActionNeedsInteractAndALivingConnectedPlayer) {
 TEST_F(ClientTest, PlaceWritesTheReturnedStackBackUnderThePlayersName) {
   std::string actor;
   api().on_placenode.add("r", [&](NodePos, Node, Object*, Node, ItemStack, PointedThing) {
-    actor = api().rollback_actor;
+    actor = api().rollback_actor();
     return false;
   });
   wield("t:stone 5");
@@ -59,7 +59,7 @@ TEST_F(ClientTest, PlaceWritesTheReturnedStackBackUnderThePlayersName) {
   EXPECT_EQ(node({0, 1, 0}).name, "t:stone");
   EXPECT_EQ(wielded(), "t:stone 4");
   EXPECT_EQ(actor, "player:p1");
-  EXPECT_EQ(api().rollback_actor, "");
+  EXPECT_EQ(api().rollback_actor(), "");
   EXPECT_EQ(stat("place"), 1);
 }
 

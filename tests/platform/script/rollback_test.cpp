@@ -304,6 +304,44 @@ TEST_F(RollbackJournalTest, KeepsEveryRecordWhenTheWriterFallsBehind) {
   }
 }
 
+// Names given as the journal's ids store the same rows as names given as text, before and
+// after the name table starts again; an id the table does not hold is refused.
+TEST_F(RollbackJournalTest, RecordsNamesGivenAsIds) {
+  RollbackJournal journal(file_, 64);
+  std::vector<RollbackAction> recorded;
+  const auto by_ids = [&](const RollbackAction& a) {
+    const uint32_t actor = journal.name_id(a.actor);
+    const RollbackJournal::NodeIds from{journal.name_id(a.oldnode.name), a.oldnode.param1,
+                                        a.oldnode.param2};
+    const RollbackJournal::NodeIds to{journal.name_id(a.newnode.name), a.newnode.param1,
+                                      a.newnode.param2};
+    EXPECT_TRUE(journal.record(actor, a.pos, from, to, a.time));
+    recorded.push_back(a);
+  };
+  RollbackAction a = make_action({3, -1, 40}, 7, "");
+  a.oldnode = {"", 0, 0};  // the empty name is a name like any other
+  by_ids(a);
+  by_ids(make_action({3, -1, 40}, 8));
+  record(journal, make_action({3, -1, 41}, 8, "player:text"));
+  recorded.push_back(make_action({3, -1, 41}, 8, "player:text"));
+  EXPECT_EQ(journal.name_id("player:bob"), journal.name_id("player:bob"));
+  const uint64_t epoch = journal.names_epoch();
+  const uint32_t bob = journal.name_id("player:bob");
+  const uint32_t stone = journal.name_id("default:stone");
+  const RollbackJournal::NodeIds unknown{1'000'000, 0, 0};
+  EXPECT_FALSE(journal.record(bob, {0, 0, 0}, {stone}, unknown, 9));
+  EXPECT_FALSE(journal.record(1'000'000, {0, 0, 0}, {stone}, {stone}, 9));
+  // Enough other names to start the table again at the next hand-over.
+  for (int i = 0; i < 70'000; ++i) journal.name_id("n" + std::to_string(i));
+  for (int i = 0; i < 64 && journal.names_epoch() == epoch; ++i)
+    by_ids(make_action({i, 5, 5}, 10));
+  EXPECT_NE(journal.names_epoch(), epoch);
+  by_ids(make_action({9, 9, 9}, 11, "player:after"));
+  EXPECT_TRUE(journal.flush());
+  for (const NodePos p : {NodePos{3, -1, 40}, NodePos{0, 5, 5}, NodePos{9, 9, 9}})
+    EXPECT_EQ(journal.node_actions(p, 1, 100, 100, 20), plain_filter(recorded, p, 1, 100, 100, 20));
+}
+
 // A store that cannot be written: the refused batch is reported once, by the record or the
 // query or flush after it (whichever comes after the writer gave up).
 TEST_F(RollbackJournalTest, ReportsARefusedBatchOnce) {
