@@ -529,10 +529,21 @@ class EngineApi {
   // stored into the map, then runs the chunk-generated callbacks.
   void generate_chunk_of(NodePos bp);
   std::optional<Vec3> find_spawn_pos();
-  void on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode);
+  // Node changes made during a player's action go to the rollback journal. Names go to it as
+  // its ids, kept per content id, so a change looks at no name.
+  void on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode) {
+    if (rollback_actor_.empty() || oldnode == newnode || !rollback_recording_on()) return;
+    record_node_change(pos, oldnode, newnode);
+  }
+  void record_node_change(NodePos pos, MapNode oldnode, MapNode newnode);
   // "enable_rollback_recording", parsed again only after the settings changed: node changes
   // ask at every write.
-  bool rollback_recording_on();
+  bool rollback_recording_on() {
+    if (rollback_recording_.changes != settings.changes()) [[unlikely]]
+      refresh_rollback_recording();
+    return rollback_recording_.on;
+  }
+  void refresh_rollback_recording();
   struct {
     uint64_t changes = ~uint64_t(0);
     bool on = false;
@@ -547,7 +558,13 @@ class EngineApi {
     uint32_t actor = kNoId;  // of rollback_actor_; ActorScope forgets it
     std::vector<uint32_t> content;
   } journal_ids_;
-  uint32_t journal_content_id(content_t c);
+  uint32_t journal_content_id(content_t c) {
+    const auto& table = journal_ids_.content;
+    if (c < table.size() && table[c] != kNoId) [[likely]]
+      return table[c];
+    return journal_content_id_slow(c);
+  }
+  uint32_t journal_content_id_slow(content_t c);
   // Adds the distance each connected player moved since the last call to "move".
   void update_move_stats();
   // Each second of game time: damage from the nodes a player stands in, and drowning.

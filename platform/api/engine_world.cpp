@@ -178,9 +178,7 @@ bool EngineApi::is_block_near_a_player(NodePos bp) const {
 }
 
 // Node changes made during a player's action go to the rollback journal.
-// Names go to the journal as its ids, kept per content id, so a change looks at no name.
-void EngineApi::on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode) {
-  if (rollback_actor_.empty() || oldnode == newnode || !rollback_recording_on()) return;
+void EngineApi::record_node_change(NodePos pos, MapNode oldnode, MapNode newnode) {
   auto& ids = journal_ids_;
   if (ids.epoch != rollback.names_epoch()) {  // the journal's name table started again
     ids.epoch = rollback.names_epoch();
@@ -196,20 +194,16 @@ void EngineApi::on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode) {
     log.error("The rollback journal could not store node changes");
 }
 
-uint32_t EngineApi::journal_content_id(content_t c) {
+uint32_t EngineApi::journal_content_id_slow(content_t c) {
   auto& table = journal_ids_.content;
-  if (c < table.size() && table[c] != kNoId) [[likely]]
-    return table[c];
   if (c >= table.size()) table.resize(size_t(c) + 1, kNoId);
   // Names of ids never change (new ids are new names), so the id holds until the epoch moves.
   return table[c] = rollback.name_id(items.content_name(c));
 }
 
-bool EngineApi::rollback_recording_on() {
-  if (rollback_recording_.changes != settings.changes())
-    rollback_recording_ = {settings.changes(),
-                           settings.get_bool_or("enable_rollback_recording", false)};
-  return rollback_recording_.on;
+void EngineApi::refresh_rollback_recording() {
+  rollback_recording_ = {settings.changes(),
+                         settings.get_bool_or("enable_rollback_recording", false)};
 }
 
 }  // namespace kel

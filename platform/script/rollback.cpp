@@ -124,22 +124,6 @@ bool same_content(const RollbackNode& a, const RollbackNode& b) {
   return a.name == b.name && a.param2 == b.param2;
 }
 
-// One action as it waits for the writer: names are ids into the journal's name table.
-struct Record {
-  int32_t x, y, z;
-  uint32_t actor, old_name, new_name;
-  int64_t time;
-  uint8_t old_param1, old_param2, new_param1, new_param2;
-};
-
-// Records handed to the writer, with the names first used in them (their ids follow on from
-// the names already handed over).
-struct Batch {
-  std::vector<Record> records;
-  std::vector<std::string> names;
-  bool names_restart = false;  // the name table starts again before this batch
-};
-
 // Names kept before the table starts again, so passing actor names do not pile up.
 constexpr size_t kMaxNames = size_t(1) << 16;
 
@@ -151,11 +135,21 @@ struct TextHash {
 }  // namespace
 
 struct RollbackJournal::Impl {
+  // Records handed to the writer, with the names first used in them (their ids follow on from
+  // the names already handed over).
+  struct Batch {
+    std::unique_ptr<Record[]> records;  // `batch` of them; the first `count` are filled
+    size_t count = 0;
+    std::vector<std::string> names;
+    bool names_restart = false;  // the name table starts again before this batch
+  };
+
+  explicit Impl(RollbackJournal& journal) : j(journal) {}
+  RollbackJournal& j;  // its cursor into the batch being filled, names_known_ and failed_
   std::filesystem::path file;
-  uint64_t* names_epoch = nullptr;  // the journal's, moved when the name table starts again
   size_t batch = kDefaultBatch;
 
-  // The recording thread's own: the batch being filled and the name table.
+  // The recording thread's own: the batch being filled (up to j.next_) and the name table.
   Batch filling;
   std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> name_ids;
   struct Memo {
@@ -173,7 +167,6 @@ struct RollbackJournal::Impl {
   std::vector<Batch> queue;      // handed over, not yet taken
   std::vector<Batch> spare;      // written and emptied, kept for reuse
   bool writing = false, stopping = false;
-  std::atomic<bool> failed{false};  // a batch was refused since the last report
   std::thread writer;               // started with the first batch
 
   std::vector<Batch> taken;  // the writer's own: the batches it writes now
@@ -310,50 +303,52 @@ struct RollbackJournal::Impl {
     if (it == name_ids.end()) {
       it = name_ids.emplace(std::string(text), uint32_t(name_ids.size())).first;
       filling.names.emplace_back(text);
+      j.names_known_ = name_ids.size();
     }
     memo[memo_next++ % memo.size()] = {it->first, it->second, true};
     return it->second;
   }
 
-  // Adds a record; false when a batch was refused since the last report.
-  bool push(const Record& r) {
-    if (filling.records.capacity() == 0)
-      filling.records.reserve(std::min<size_t>(batch, kDefaultBatch));
-    filling.records.push_back(r);
-    if (filling.records.size() >= batch) hand_off();
-    return !(failed.load(std::memory_order_relaxed) && failed.exchange(false));
+  // Points the journal's cursor at an empty batch to fill.
+  void start_filling() {
+    if (!filling.records) filling.records = std::make_unique_for_overwrite<Record[]>(batch);
+    j.next_ = filling.records.get();
+    j.end_ = j.next_ + batch;
   }
 
   // Hands the filled batch to the writer, waiting while too many wait already.
   void hand_off() {
+    filling.count = size_t(j.next_ - filling.records.get());
     std::unique_lock lock(mutex);
     done.wait(lock, [this] { return queue.size() < kMaxQueuedBatches; });
     queue.push_back(std::move(filling));
-    if (spare.empty()) {
-      filling = Batch{};
-      filling.records.reserve(std::min<size_t>(batch, kDefaultBatch));
-    } else {
+    filling = Batch{};
+    if (!spare.empty()) {
       filling = std::move(spare.back());
       spare.pop_back();
     }
     if (!writer.joinable()) writer = std::thread([this] { write_loop(); });
     work.notify_one();
     lock.unlock();
+    start_filling();
     if (name_ids.size() > kMaxNames) {
       name_ids.clear();
       memo = {};
       filling.names_restart = true;
-      ++*names_epoch;  // the ids handed out are void
+      j.names_known_ = 0;
+      ++j.names_epoch_;  // the ids handed out are void
     }
   }
+
+  bool filling_empty() const { return j.next_ == filling.records.get(); }
 
   // Waits until everything recorded is written; false when a batch was refused since the
   // last report.
   bool flush() {
-    if (!filling.records.empty()) hand_off();
+    if (!filling_empty()) hand_off();
     std::unique_lock lock(mutex);
     done.wait(lock, [this] { return queue.empty() && !writing; });
-    return !failed.exchange(false);
+    return !j.failed_.exchange(false);
   }
 
   // Ends the writer once everything handed over is written.
@@ -379,9 +374,9 @@ struct RollbackJournal::Impl {
       lock.unlock();
       const bool ok = write_taken();
       lock.lock();
-      if (!ok) failed = true;
+      if (!ok) j.failed_ = true;
       for (Batch& b : taken) {
-        b.records.clear();
+        b.count = 0;
         b.names.clear();
         b.names_restart = false;
         spare.push_back(std::move(b));
@@ -401,10 +396,7 @@ struct RollbackJournal::Impl {
     for (Batch& b : taken) {
       if (b.names_restart) names.clear();
       for (std::string& n : b.names) names.push_back(std::move(n));
-      for (const Record& r : b.records) {
-        if (!ok) break;
-        ok = insert_one(r);
-      }
+      for (size_t i = 0; i < b.count && ok; ++i) ok = insert_one(b.records[i]);
     }
     if (ok && store_last_id() && run(commit.get())) return true;
     if (began) run(rollback.get());
@@ -495,9 +487,8 @@ struct RollbackJournal::Impl {
 };
 
 RollbackJournal::RollbackJournal(std::filesystem::path file, size_t batch)
-    : impl_(std::make_unique<Impl>()) {
+    : impl_(std::make_unique<Impl>(*this)) {
   impl_->file = std::move(file);
-  impl_->names_epoch = &names_epoch_;
   impl_->batch = std::max<size_t>(batch, 1);
 }
 
@@ -512,20 +503,22 @@ bool RollbackJournal::record(std::string_view actor, NodePos pos, RollbackNodeRe
   const uint32_t actor_id = d.intern(actor);
   const uint32_t old_id = d.intern(oldnode.name);
   const uint32_t new_id = d.intern(newnode.name);
-  return d.push({pos.x, pos.y, pos.z, actor_id, old_id, new_id, time, oldnode.param1,
-                 oldnode.param2, newnode.param1, newnode.param2});
+  return record(actor_id, pos, {old_id, oldnode.param1, oldnode.param2},
+                {new_id, newnode.param1, newnode.param2}, time);
 }
 
 uint32_t RollbackJournal::name_id(std::string_view name) { return impl_->intern(name); }
 
-bool RollbackJournal::record(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode,
-                             int64_t time) {
-  Impl& d = *impl_;
-  const size_t known = d.name_ids.size();
-  if (actor >= known || oldnode.name >= known || newnode.name >= known) return false;
-  return d.push({pos.x, pos.y, pos.z, actor, oldnode.name, newnode.name, time, oldnode.param1,
-                 oldnode.param2, newnode.param1, newnode.param2});
+bool RollbackJournal::record_slow(const Record& r) {
+  if (r.actor >= names_known_ || r.old_name >= names_known_ || r.new_name >= names_known_)
+    return false;  // an id the table does not hold
+  if (!next_) impl_->start_filling();
+  *next_++ = r;
+  if (next_ == end_) hand_off();
+  return !(failed_.load(std::memory_order_relaxed) && failed_.exchange(false));
 }
+
+void RollbackJournal::hand_off() { impl_->hand_off(); }
 
 bool RollbackJournal::flush() { return impl_->flush(); }
 

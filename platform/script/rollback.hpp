@@ -1,6 +1,7 @@
 #pragma once
 // The rollback journal: who changed which node when, kept in rollback.sqlite in the world
 // folder, with the position and actor queries that inspecting and reverting need.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -81,7 +82,18 @@ class RollbackJournal {
   };
   uint32_t name_id(std::string_view name);
   uint64_t names_epoch() const { return names_epoch_; }
-  bool record(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode, int64_t time);
+  bool record(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode, int64_t time) {
+    const Record r{pos.x,          pos.y,          pos.z,          actor,
+                   oldnode.name,   newnode.name,   time,           oldnode.param1,
+                   oldnode.param2, newnode.param1, newnode.param2};
+    if (next_ == nullptr || actor >= names_known_ || oldnode.name >= names_known_ ||
+        newnode.name >= names_known_) [[unlikely]]
+      return record_slow(r);
+    *next_++ = r;
+    if (next_ == end_) [[unlikely]]
+      hand_off();
+    return !(failed_.load(std::memory_order_relaxed) && failed_.exchange(false));
+  }
   // Waits until every record is written. False when the store refused a batch since the last
   // report (it is dropped).
   bool flush();
@@ -104,9 +116,25 @@ class RollbackJournal {
                       const RollbackGetNode& get_node, const RollbackSetNode& set_node);
 
  private:
+  // One action as it waits for the writer: names are ids into the journal's name table.
+  struct Record {
+    int32_t x, y, z;
+    uint32_t actor, old_name, new_name;
+    int64_t time;
+    uint8_t old_param1, old_param2, new_param1, new_param2;
+  };
+  bool record_slow(const Record& r);
+  void hand_off();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  // The recording thread's own: the room left in the batch being filled ([next_, end_), no
+  // batch yet when null) and how many names the table holds.
+  Record* next_ = nullptr;
+  Record* end_ = nullptr;
+  size_t names_known_ = 0;
   uint64_t names_epoch_ = 0;
+  std::atomic<bool> failed_{false};  // the writer had a batch refused since the last report
 };
 
 }  // namespace kel
