@@ -509,13 +509,12 @@ bool RollbackJournal::record(std::string_view actor, NodePos pos, RollbackNodeRe
 
 uint32_t RollbackJournal::name_id(std::string_view name) { return impl_->intern(name); }
 
-bool RollbackJournal::record_slow(const Record& r) {
-  if (r.actor >= names_known_ || r.old_name >= names_known_ || r.new_name >= names_known_)
+bool RollbackJournal::record_slow(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode,
+                                  int64_t time) {
+  if (actor >= names_known_ || oldnode.name >= names_known_ || newnode.name >= names_known_)
     return false;  // an id the table does not hold
-  if (!next_) impl_->start_filling();
-  *next_++ = r;
-  if (next_ == end_) hand_off();
-  return !(failed_.load(std::memory_order_relaxed) && failed_.exchange(false));
+  impl_->start_filling();  // the first batch
+  return record(actor, pos, oldnode, newnode, time);
 }
 
 void RollbackJournal::hand_off() { impl_->hand_off(); }

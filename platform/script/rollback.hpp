@@ -83,13 +83,23 @@ class RollbackJournal {
   uint32_t name_id(std::string_view name);
   uint64_t names_epoch() const { return names_epoch_; }
   bool record(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode, int64_t time) {
-    const Record r{pos.x,          pos.y,          pos.z,          actor,
-                   oldnode.name,   newnode.name,   time,           oldnode.param1,
-                   oldnode.param2, newnode.param1, newnode.param2};
     if (next_ == nullptr || actor >= names_known_ || oldnode.name >= names_known_ ||
         newnode.name >= names_known_) [[unlikely]]
-      return record_slow(r);
-    *next_++ = r;
+      return record_slow(actor, pos, oldnode, newnode, time);
+    // Field by field into the batch: a record built aside and copied in whole stalls on
+    // reading back its narrow stores.
+    Record& r = *next_++;
+    r.x = pos.x;
+    r.y = pos.y;
+    r.z = pos.z;
+    r.actor = actor;
+    r.old_name = oldnode.name;
+    r.new_name = newnode.name;
+    r.time = time;
+    r.old_param1 = oldnode.param1;
+    r.old_param2 = oldnode.param2;
+    r.new_param1 = newnode.param1;
+    r.new_param2 = newnode.param2;
     if (next_ == end_) [[unlikely]]
       hand_off();
     return !(failed_.load(std::memory_order_relaxed) && failed_.exchange(false));
@@ -123,7 +133,7 @@ class RollbackJournal {
     int64_t time;
     uint8_t old_param1, old_param2, new_param1, new_param2;
   };
-  bool record_slow(const Record& r);
+  bool record_slow(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode, int64_t time);
   void hand_off();
 
   struct Impl;

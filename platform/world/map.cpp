@@ -370,13 +370,6 @@ bool Map::write_full(NodePos p, MapNode n, WriteMode /*mode: both modes do the s
   return true;
 }
 
-bool Map::write_reported(MapBlock& b, NodePos p, int i, MapNode n) {
-  const MapNode old = b.node(i);
-  b.set_node(i, n);
-  on_node_changed(p, old, n);
-  return true;
-}
-
 bool Map::swap_node(NodePos p, const Node& n) { return swap_node_raw(p, to_map_node(n)); }
 
 bool Map::swap_node_raw(NodePos p, MapNode n) {

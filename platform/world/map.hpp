@@ -397,7 +397,12 @@ class Map {
   }
   bool write_full(NodePos p, MapNode n, WriteMode mode);
   // A plain write that a listener hears of (the rollback journal during a player's action).
-  bool write_reported(MapBlock& b, NodePos p, int i, MapNode n);
+  bool write_reported(MapBlock& b, NodePos p, int i, MapNode n) {
+    const MapNode old = b.node(i);
+    b.set_node(i, n);
+    on_node_changed(p, old, n);
+    return true;
+  }
   // Whether on_node_changed hears of a write into the block.
   [[gnu::always_inline]] bool reports_changes_in(const MapBlock& b) const {
     return (report_node_changes_ || b.watched_) && on_node_changed;
