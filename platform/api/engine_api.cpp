@@ -84,10 +84,7 @@ EngineApi::EngineApi(EngineConfig config)
     // Unknown types stay stored with the block.
     block.static_objects() = objects.activate_static(stored, dtime_s);
   };
-  map.on_node_changed = [this](NodePos pos, MapNode oldnode, MapNode newnode) {
-    if (!(oldnode == newnode)) objects.wake_block(block_of(pos));
-    on_node_changed(pos, oldnode, newnode);
-  };
+  map.set_node_listener(&node_listener_);
   map.set_report_node_changes(false);  // only changes made by an actor are recorded (ActorScope)
   // Sleeping entities wake on node changes in the blocks they watch, actor or not.
   objects.on_watch_changed = [this](const NodePos& bp, bool on) { map.set_block_watched(bp, on); };

@@ -529,12 +529,14 @@ class EngineApi {
   // stored into the map, then runs the chunk-generated callbacks.
   void generate_chunk_of(NodePos bp);
   std::optional<Vec3> find_spawn_pos();
-  // Node changes made during a player's action go to the rollback journal. Names go to it as
-  // its ids, kept per content id, so a change looks at no name.
-  void on_node_changed(NodePos pos, MapNode oldnode, MapNode newnode) {
-    if (rollback_actor_.empty() || oldnode == newnode || !rollback_recording_on()) return;
-    record_node_change(pos, oldnode, newnode);
-  }
+  // Every node change the map reports: sleeping entities watching the block wake; changes made
+  // during a player's action go to the rollback journal (names as its ids, kept per content
+  // id, so a change looks at no name).
+  struct NodeListener final : NodeChangeListener {
+    explicit NodeListener(EngineApi& api_) : api(api_) {}
+    void node_changed(NodePos pos, MapNode oldnode, MapNode newnode) override;
+    EngineApi& api;
+  } node_listener_{*this};
   void record_node_change(NodePos pos, MapNode oldnode, MapNode newnode);
   // "enable_rollback_recording", parsed again only after the settings changed: node changes
   // ask at every write.

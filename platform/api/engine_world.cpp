@@ -180,6 +180,13 @@ bool EngineApi::is_block_near_a_player(NodePos bp) const {
 }
 
 // Node changes made during a player's action go to the rollback journal.
+void EngineApi::NodeListener::node_changed(NodePos pos, MapNode oldnode, MapNode newnode) {
+  if (oldnode == newnode) return;
+  api.objects.wake_block(block_of(pos));
+  if (api.rollback_actor_.empty() || !api.rollback_recording_on()) return;
+  api.record_node_change(pos, oldnode, newnode);
+}
+
 void EngineApi::record_node_change(NodePos pos, MapNode oldnode, MapNode newnode) {
   auto& ids = journal_ids_;
   if (ids.epoch != rollback.names_epoch()) {  // the journal's name table started again

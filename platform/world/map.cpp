@@ -345,7 +345,7 @@ bool Map::write_full(NodePos p, MapNode n, WriteMode /*mode: both modes do the s
     if (!b->meta_.empty()) b->meta_.erase(static_cast<uint16_t>(i));
     if (!b->timers_.empty()) b->timers_.erase(static_cast<uint16_t>(i));
     protector_node_changed(p, old.content, n.content);
-    if (reports_changes_in(*b)) on_node_changed(p, old, n);
+    if (reports_changes_in(*b)) report_change(p, old, n);
     return true;
   }
   if (const ItemDef* d = reg_.node_def(old.content); d && d->on_destruct) {
@@ -358,7 +358,7 @@ bool Map::write_full(NodePos p, MapNode n, WriteMode /*mode: both modes do the s
   if (!b->meta_.empty()) b->meta_.erase(static_cast<uint16_t>(i));
   if (!b->timers_.empty()) b->timers_.erase(static_cast<uint16_t>(i));
   protector_node_changed(p, old.content, n.content);
-  if (reports_changes_in(*b)) on_node_changed(p, old, n);
+  if (reports_changes_in(*b)) report_change(p, old, n);
   if (const ItemDef* d = reg_.node_def(old.content); d && d->after_destruct) {
     const auto fn = d->after_destruct;
     fn(p, to_node(old));
@@ -381,7 +381,7 @@ bool Map::swap_node_raw(NodePos p, MapNode n) {
   const MapNode old = b->node(local_index(p));
   b->set_node(local_index(p), n);
   protector_node_changed(p, old.content, n.content);
-  if (reports_changes_in(*b)) on_node_changed(p, old, n);
+  if (reports_changes_in(*b)) report_change(p, old, n);
   return true;
 }
 
@@ -394,7 +394,7 @@ bool Map::set_raw_no_hooks(NodePos p, MapNode n) {
   const MapNode old = b->node(local_index(p));
   b->set_node(local_index(p), n);
   protector_node_changed(p, old.content, n.content);
-  if (reports_changes_in(*b)) on_node_changed(p, old, n);
+  if (reports_changes_in(*b)) report_change(p, old, n);
   return true;
 }
 

@@ -44,6 +44,17 @@ class Map;
 
 enum class WriteMode { normal = 0, fast = 2 };
 
+// Hears of node changes through a plain virtual call: for the listener of every write of a
+// player's action (the engine's rollback journal), where a std::function and its argument
+// copies would cost more than the write.
+class NodeChangeListener {
+ public:
+  virtual void node_changed(NodePos pos, MapNode oldnode, MapNode newnode) = 0;
+
+ protected:
+  ~NodeChangeListener() = default;
+};
+
 // A node as the map gives it: the name is the registry's own text (it lives as long as the
 // registry), so a read copies nothing. Converts to Node where a caller keeps the node.
 struct NodeRead {
@@ -141,7 +152,9 @@ class Map {
   // after, right after the node is stored and before the write's hooks run. It must not change
   // the map.
   std::function<void(NodePos pos, MapNode oldnode, MapNode newnode)> on_node_changed;
-  // Whether on_node_changed is called (on by default). A listener that wants changes only at
+  // Told of the same changes as on_node_changed, before it (not owned; nullptr: nobody).
+  void set_node_listener(NodeChangeListener* listener) { node_listener_ = listener; }
+  // Whether on_node_changed and the listener are called (on by default). A listener that wants changes only at
   // times turns it off meanwhile, so writes nobody records cost no call. Writes into a watched
   // block are reported all the same.
   void set_report_node_changes(bool on) { report_node_changes_ = on; }
@@ -400,12 +413,16 @@ class Map {
   bool write_reported(MapBlock& b, NodePos p, int i, MapNode n) {
     const MapNode old = b.node(i);
     b.set_node(i, n);
-    on_node_changed(p, old, n);
+    report_change(p, old, n);
     return true;
   }
-  // Whether on_node_changed hears of a write into the block.
+  // Whether a listener hears of a write into the block.
   [[gnu::always_inline]] bool reports_changes_in(const MapBlock& b) const {
-    return (report_node_changes_ || b.watched_) && on_node_changed;
+    return (report_node_changes_ || b.watched_) && (node_listener_ || on_node_changed);
+  }
+  void report_change(NodePos p, MapNode old, MapNode n) {
+    if (node_listener_) node_listener_->node_changed(p, old, n);
+    if (on_node_changed) on_node_changed(p, old, n);
   }
   // Equal texts, compared inline word by word (names are short; a library call costs more
   // than the compare).
@@ -501,6 +518,7 @@ class Map {
   // registry's epoch is never 0: it registers the hand and air as it is made).
   mutable uint64_t write_tables_epoch_ = 0;
   bool report_node_changes_ = true;
+  NodeChangeListener* node_listener_ = nullptr;
 
   Generator generator_;
   MapStore* store_ = nullptr;
