@@ -306,7 +306,6 @@ void EngineApi::register_globalstep(std::function<void(double)> fn) {
 void EngineApi::step(double dtime) {
   if (!(dtime >= 0) || !std::isfinite(dtime)) return;
   mark_dirty();
-  journal_ids_.time_known = false;  // a new step: the clock is read again
   scheduler.advance(dtime);
   advance_time_of_day(dtime);
   activate_blocks_around_players();

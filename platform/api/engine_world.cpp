@@ -38,14 +38,12 @@ ActorScope::ActorScope(EngineApi& api, const std::string& actor)
     : api_(api), saved_(api.rollback_actor_) {
   api_.rollback_actor_ = actor;
   api_.journal_ids_.actor = EngineApi::kNoId;
-  api_.journal_ids_.time_known = false;
   api_.map.set_report_node_changes(!actor.empty());
 }
 
 ActorScope::~ActorScope() {
   api_.rollback_actor_ = saved_;
   api_.journal_ids_.actor = EngineApi::kNoId;
-  api_.journal_ids_.time_known = false;
   api_.map.set_report_node_changes(!saved_.empty());
 }
 
@@ -199,11 +197,7 @@ void EngineApi::record_node_change(NodePos pos, MapNode oldnode, MapNode newnode
                                       oldnode.param2};
   const RollbackJournal::NodeIds to{journal_content_id(newnode.content), newnode.param1,
                                     newnode.param2};
-  if (!ids.time_known) {
-    ids.time = time_now();
-    ids.time_known = true;
-  }
-  if (!rollback.record(ids.actor, pos, from, to, ids.time))
+  if (!rollback.record(ids.actor, pos, from, to, time_now()))
     log.error("The rollback journal could not store node changes");
 }
 
