@@ -59,6 +59,10 @@ class BiomeLandscape : public Landscape {
   }
 
   void fill(const Column& c, int32_t y0, int32_t y1, MapNode* out) const override {
+    if (y0 == y1) {  // one node (neighbour and cover tests)
+      out[0] = MapNode{node(c, y0), 0, 0};
+      return;
+    }
     each_run(c, y0, y1, [&](int32_t lo, int32_t hi, content_t n) {
       fill_nodes(out + (lo - y0), out + (hi - y0 + 1), MapNode{n, 0, 0});
     });
@@ -91,6 +95,31 @@ class BiomeLandscape : public Landscape {
     return c;
   }
   const ResolvedBiome& biome(const Column& c) const { return biomes_.biomes()[size_t(c.biome)]; }
+
+  // The node at y: the same as each_run gives there.
+  content_t node(const Column& c, int32_t y) const {
+    const int32_t h = c.height;
+    if (y > std::max(h, kWaterLevel)) return CONTENT_AIR;
+    const ResolvedBiome* b = c.biome >= 0 ? &biome(c) : nullptr;
+    if (y > h) {
+      if (b && y > std::max<int64_t>(h, int64_t(kWaterLevel) - b->depth_water_top))
+        return b->water_top;
+      return water_;
+    }
+    if (b) {
+      if (int64_t(y) > int64_t(h) - b->depth_top) return b->top;
+      if (int64_t(y) > int64_t(h) - b->depth_top - b->depth_filler) return b->filler;
+    } else if (biomes_.empty()) {
+      const bool wet = h <= kWaterLevel;
+      if (int64_t(y) > int64_t(h) - 1) return wet ? sand_ : grass_;
+      if (int64_t(y) > int64_t(h) - 1 - kDefaultFillerDepth) return wet ? sand_ : dirt_;
+    }
+    BiomeIndex::Near near = c.near;
+    const int16_t at = biomes_.choose(y, c.heat, c.humidity, near);
+    return at >= 0 && biomes_.biomes()[size_t(at)].stone != CONTENT_IGNORE
+               ? biomes_.biomes()[size_t(at)].stone
+               : stone_;
+  }
 
   // Calls emit(lo, hi, node) for the column's runs between y0 and y1 from the top down.
   template <class Emit>
