@@ -71,8 +71,8 @@ void lay_landscape_and_dust(const GenContext& ctx, ChunkData& data, ColumnGrid& 
         // Dust on the ground where the cell above is air.
         const int32_t dy = c.height + 1;
         if (c.dust == CONTENT_IGNORE || dy < y0 || dy > y1) continue;
-        int32_t k = n - 1;
-        while (runs[k].lo > dy) --k;
+        int32_t k = 0;
+        while (runs[k].lo > dy) ++k;
         if (runs[k].node.content != CONTENT_AIR) continue;
         const int32_t at = dy - y0;
         if (dy + 1 <= y1 && !(changed[at + 1] & bit)) {

@@ -20,6 +20,8 @@ class BiomeLandscape : public Landscape {
     stone_ = n.generator_node("mapgen_stone", user).value_or(CONTENT_AIR);
     water_ = n.generator_node("mapgen_water_source", user).value_or(CONTENT_AIR);
     has_ground_ = stone_ != CONTENT_AIR;
+    for (const ResolvedBiome& b : biomes_.biomes())
+      stones_.push_back(b.stone != CONTENT_IGNORE ? b.stone : stone_);
     if (biomes_.empty()) {
       grass_ = n.generator_node("mapgen_dirt_with_grass", user).value_or(stone_);
       dirt_ = n.generator_node("mapgen_dirt", user).value_or(stone_);
@@ -69,12 +71,10 @@ class BiomeLandscape : public Landscape {
   }
 
   int32_t runs(const Column& c, int32_t y0, int32_t y1, NodeRun* out) const override {
-    // Found from the top down, handed out from the bottom up.
     int32_t n = 0;
     each_run(c, y0, y1, [&](int32_t lo, int32_t, content_t node) {
       out[n++] = NodeRun{lo, MapNode{node, 0, 0}};
     });
-    std::reverse(out, out + n);
     return n;
   }
 
@@ -95,6 +95,8 @@ class BiomeLandscape : public Landscape {
     return c;
   }
   const ResolvedBiome& biome(const Column& c) const { return biomes_.biomes()[size_t(c.biome)]; }
+  // The stone under biome `at` (-1: none, the terrain's).
+  content_t stone_of(int16_t at) const { return at >= 0 ? stones_[size_t(at)] : stone_; }
 
   // The node at y: the same as each_run gives there.
   content_t node(const Column& c, int32_t y) const {
@@ -116,9 +118,7 @@ class BiomeLandscape : public Landscape {
     }
     BiomeIndex::Near near = c.near;
     const int16_t at = biomes_.choose(y, c.heat, c.humidity, near);
-    return at >= 0 && biomes_.biomes()[size_t(at)].stone != CONTENT_IGNORE
-               ? biomes_.biomes()[size_t(at)].stone
-               : stone_;
+    return stone_of(at);
   }
 
   // Calls emit(lo, hi, node) for the column's runs between y0 and y1 from the top down.
@@ -164,9 +164,7 @@ class BiomeLandscape : public Landscape {
     content_t run = CONTENT_IGNORE;
     int32_t run_top = y;
     biomes_.runs(y0, y, c.heat, c.humidity, c.near, [&](int32_t, int32_t hi, int16_t at) {
-      const content_t s = at >= 0 && biomes_.biomes()[size_t(at)].stone != CONTENT_IGNORE
-                              ? biomes_.biomes()[size_t(at)].stone
-                              : stone_;
+      const content_t s = stone_of(at);
       if (s != run) {
         if (run != CONTENT_IGNORE) emit(hi + 1, run_top, run);
         run = s;
@@ -180,6 +178,7 @@ class BiomeLandscape : public Landscape {
   const BiomeIndex& biomes_;
   content_t stone_ = CONTENT_AIR, water_ = CONTENT_AIR;
   content_t grass_ = CONTENT_AIR, dirt_ = CONTENT_AIR, sand_ = CONTENT_AIR;
+  std::vector<content_t> stones_;  // by biome
 };
 
 class HillsLandscape final : public BiomeLandscape {
