@@ -147,6 +147,8 @@ void SeededNoise::row2(int32_t x0, int32_t n, double z, double* out) const {
     const int32_t iz = fast_floor(zz);
     const double fz = zz - iz;
     const double v = fade(fz);
+    // x * freq / spread only grows with x (rounding keeps the order).
+    const bool ascending = freq > 0 && np_.spread.x > 0 && std::isfinite(freq / np_.spread.x);
     for (int32_t start = 0; start < n; start += kSpan) {
       const int32_t m = std::min(kSpan, n - start);
       double xx[kSpan];
@@ -155,7 +157,19 @@ void SeededNoise::row2(int32_t x0, int32_t n, double z, double* out) const {
       for (int32_t i = 0; i < m;) {
         const int32_t ix = fast_floor(xx[i]);
         int32_t end = i + 1;
-        while (end < m && fast_floor(xx[end]) == ix) ++end;
+        if (ascending) {
+          // The cells never go back along the row: the run's end is found by halving.
+          int32_t past = m;
+          while (end < past) {
+            const int32_t mid = end + (past - end) / 2;
+            if (fast_floor(xx[mid]) == ix)
+              end = mid + 1;
+            else
+              past = mid;
+          }
+        } else {
+          while (end < m && fast_floor(xx[end]) == ix) ++end;
+        }
         const double* g00 = kGrad2[lattice_hash(s, ix, 0, iz) & 7];
         const double* g10 = kGrad2[lattice_hash(s, ix + 1, 0, iz) & 7];
         const double* g01 = kGrad2[lattice_hash(s, ix, 0, iz + 1) & 7];
