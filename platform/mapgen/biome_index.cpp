@@ -45,6 +45,10 @@ BiomeIndex::BiomeIndex(const std::vector<ResolvedBiome>& biomes) : biomes_(biome
     group_of_.push_back(size_t(it - groups_.begin()));
     if (it == groups_.end()) groups_.push_back(std::move(here));
   }
+  constexpr int32_t kTableSize = 2048;
+  if (bounds_.size() <= std::numeric_limits<uint16_t>::max())
+    for (int32_t y = kTableLow; y < kTableLow + kTableSize; ++y)
+      segment_table_.push_back(uint16_t(segment_search(y)));
   // Climate points out of range would compare unlike the search in full.
   for (const Point& p : points_)
     if (!std::isfinite(p.heat) || !std::isfinite(p.humidity))
@@ -72,6 +76,11 @@ int16_t BiomeIndex::nearest(size_t group, double heat, double humidity) const {
 
 void BiomeIndex::nearest_row(const double* heat, const double* humidity, int32_t n,
                              Near* near) const {
+  nearest_row(heat, humidity, n, near, nullptr);
+}
+
+void BiomeIndex::nearest_row(const double* heat, const double* humidity, int32_t n, Near* near,
+                             Near* kept) const {
   constexpr double inf = std::numeric_limits<double>::infinity();
   for (size_t g = 0; g < groups_.size() && g < Near::kGroups; ++g) {
     // With one point (or none) there is nothing to compare: left to pick() if ever needed.
@@ -97,10 +106,22 @@ void BiomeIndex::nearest_row(const double* heat, const double* humidity, int32_t
     }
     for (int32_t i = 0; i < n; ++i)
       near[i].point[g] = best[i] < 0 || !(best_d[i] < second_d[i]) ? int16_t(-1) : int16_t(best[i]);
+    if (!kept) continue;
+    // Rounding the climate by e moves each distance d by at most 2e*sqrt(2d) + 2e^2; when the
+    // nearest point stays nearer than the second by more than that (and a wide slack for the
+    // arithmetic), it is the nearest of the rounded climate too.
+    for (int32_t i = 0; i < n; ++i) {
+      const double kh = double(float(heat[i])), km = double(float(humidity[i]));
+      const double e = std::max(std::abs(kh - heat[i]), std::abs(km - humidity[i]));
+      const double lo = best_d[i] + 2 * e * std::sqrt(2 * best_d[i]) + 2 * e * e;
+      const double hi = second_d[i] - 2 * e * std::sqrt(2 * second_d[i]) - 2 * e * e;
+      const bool same = near[i].point[g] >= 0 && hi - lo > 1e-9 * (1 + second_d[i]);
+      kept[i].point[g] = same ? near[i].point[g] : nearest(g, kh, km);
+    }
   }
 }
 
-size_t BiomeIndex::segment_of(int32_t y) const {
+size_t BiomeIndex::segment_search(int32_t y) const {
   return size_t(std::upper_bound(bounds_.begin(), bounds_.end(), y) - bounds_.begin()) - 1;
 }
 

@@ -24,7 +24,7 @@ ColumnGrid::ColumnGrid(const Landscape& land, NodePos minp, int32_t margin)
   }
 }
 
-const Column& ColumnGrid::get(int32_t x, int32_t z) {
+const Column& ColumnGrid::work_out(int32_t x, int32_t z) {
   const int32_t i = x - x0_, k = z - z0_;
   if (i < 0 || k < 0 || i >= width_ || k >= width_) {
     scratch_ = land_.column(x, z);

@@ -42,19 +42,14 @@ class BiomeLandscape : public Landscape {
 
   void column_row(int32_t x0, int32_t n, int32_t z, Column* out) const override {
     int32_t height[kRow];
-    double heat[kRow], humidity[kRow], heat_kept[kRow], humidity_kept[kRow];
+    double heat[kRow], humidity[kRow];
     BiomeIndex::Near near[kRow], near_kept[kRow];
     for (int32_t done = 0; done < n; done += kRow) {
       const int32_t k = std::min(kRow, n - done);
       surface_row(x0 + done, k, z, height);
       climate_.row(x0 + done, k, z, heat, humidity);
-      // The climate as a column keeps it, for the stone below.
-      for (int32_t i = 0; i < k; ++i) {
-        heat_kept[i] = float(heat[i]);
-        humidity_kept[i] = float(humidity[i]);
-      }
-      biomes_.nearest_row(heat, humidity, k, near);
-      biomes_.nearest_row(heat_kept, humidity_kept, k, near_kept);
+      // Also for the climate as a column keeps it (float), for the stone below.
+      biomes_.nearest_row(heat, humidity, k, near, near_kept);
       for (int32_t i = 0; i < k; ++i)
         out[done + i] = make_column(height[i], heat[i], humidity[i], near[i], near_kept[i]);
     }
