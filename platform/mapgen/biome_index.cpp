@@ -74,6 +74,59 @@ int16_t BiomeIndex::nearest(size_t group, double heat, double humidity) const {
   return best;
 }
 
+namespace {
+
+constexpr size_t kMaxGroupPoints = 64;
+
+struct GroupPoints {
+  const double *heat, *humidity, *id;
+  size_t count;
+};
+
+// Point by point over the whole row, so the loop over the row runs in vector registers; the
+// same distances and comparisons as BiomeIndex::nearest.
+[[gnu::always_inline]] inline void nearest_points_by(const GroupPoints& pts, const double* heat,
+                                                     const double* humidity, int32_t n,
+                                                     double* best_d, double* second_d,
+                                                     double* best) {
+  for (size_t p = 0; p < pts.count; ++p) {
+    const double ph = pts.heat[p], pm = pts.humidity[p], pd = pts.id[p];
+    for (int32_t i = 0; i < n; ++i) {
+      const double dh = ph - heat[i], dm = pm - humidity[i];
+      const double d = dh * dh + dm * dm;
+      const double bd = best_d[i], sd = second_d[i], bp = best[i];
+      const double far = bd < d ? d : bd;
+      second_d[i] = far < sd ? far : sd;
+      best[i] = d < bd ? pd : bp;
+      best_d[i] = d < bd ? d : bd;
+    }
+  }
+}
+
+// Wider vectors where the processor has them; nothing is fused, so the distances are the same.
+[[gnu::target("avx2,no-fma")]] void nearest_points_wide(const GroupPoints& pts, const double* heat,
+                                                        const double* humidity, int32_t n,
+                                                        double* best_d, double* second_d,
+                                                        double* best) {
+  nearest_points_by(pts, heat, humidity, n, best_d, second_d, best);
+}
+
+void nearest_points_plain(const GroupPoints& pts, const double* heat, const double* humidity,
+                          int32_t n, double* best_d, double* second_d, double* best) {
+  nearest_points_by(pts, heat, humidity, n, best_d, second_d, best);
+}
+
+void nearest_points(const GroupPoints& pts, const double* heat, const double* humidity, int32_t n,
+                    double* best_d, double* second_d, double* best) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide)
+    nearest_points_wide(pts, heat, humidity, n, best_d, second_d, best);
+  else
+    nearest_points_plain(pts, heat, humidity, n, best_d, second_d, best);
+}
+
+}  // namespace
+
 void BiomeIndex::nearest_row(const double* heat, const double* humidity, int32_t n,
                              Near* near) const {
   nearest_row(heat, humidity, n, near, nullptr);
@@ -85,24 +138,20 @@ void BiomeIndex::nearest_row(const double* heat, const double* humidity, int32_t
   for (size_t g = 0; g < groups_.size() && g < Near::kGroups; ++g) {
     // With one point (or none) there is nothing to compare: left to pick() if ever needed.
     if (groups_[g].size() <= 1) continue;
-    // Point by point over the whole row, so the loop over the row runs in vector registers;
-    // the same distances and comparisons as nearest().
     double best_d[kRow], second_d[kRow], best[kRow];
     std::fill_n(best_d, n, inf);
     std::fill_n(second_d, n, inf);
     std::fill_n(best, n, -1.0);
-    for (const int16_t p : groups_[g]) {
-      const double ph = points_[size_t(p)].heat, pm = points_[size_t(p)].humidity;
-      const double pd = p;
-      for (int32_t i = 0; i < n; ++i) {
-        const double dh = ph - heat[i], dm = pm - humidity[i];
-        const double d = dh * dh + dm * dm;
-        const double bd = best_d[i], sd = second_d[i], bp = best[i];
-        const double far = bd < d ? d : bd;
-        second_d[i] = far < sd ? far : sd;
-        best[i] = d < bd ? pd : bp;
-        best_d[i] = d < bd ? d : bd;
+    const std::vector<int16_t>& group = groups_[g];
+    for (size_t from = 0; from < group.size(); from += kMaxGroupPoints) {
+      double ph[kMaxGroupPoints], pm[kMaxGroupPoints], pid[kMaxGroupPoints];
+      size_t count = 0;
+      for (size_t k = from; k < group.size() && count < kMaxGroupPoints; ++k, ++count) {
+        ph[count] = points_[size_t(group[k])].heat;
+        pm[count] = points_[size_t(group[k])].humidity;
+        pid[count] = group[k];
       }
+      nearest_points({ph, pm, pid, count}, heat, humidity, n, best_d, second_d, best);
     }
     for (int32_t i = 0; i < n; ++i)
       near[i].point[g] = best[i] < 0 || !(best_d[i] < second_d[i]) ? int16_t(-1) : int16_t(best[i]);
