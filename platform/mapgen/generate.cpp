@@ -115,15 +115,12 @@ void generate_nodes(const GenContext& ctx, ChunkData& data, ColumnGrid& columns)
 
 std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, ChunkData& data,
                                                    ColumnGrid& columns) {
-  // Cover above the chunk's top comes from the landscape (the chunk above is not made yet).
-  std::vector<uint8_t> covered_above(size_t(kChunkEdge) * kChunkEdge);
-  for (int32_t z = 0; z < kChunkEdge; ++z)
-    for (int32_t x = 0; x < kChunkEdge; ++x) {
-      const Column& c = columns.get(data.minp.x + x, data.minp.z + z);
-      const content_t above = ctx.land.node_at(c, data.maxp.y + 1);
-      covered_above[size_t(z) * kChunkEdge + size_t(x)] =
-          !ctx.items.features(above).sunlight_propagates;
-    }
+  // Cover above the chunk's top comes from the landscape (the chunk above is not made yet);
+  // asked only until a column is found open.
+  const auto covered_above = [&](int32_t x, int32_t z) {
+    const Column& c = columns.get(data.minp.x + x, data.minp.z + z);
+    return !ctx.items.features(ctx.land.node_at(c, data.maxp.y + 1)).sunlight_propagates;
+  };
   std::vector<std::unique_ptr<MapBlock>> blocks;
   blocks.reserve(data.blocks.size());
   for (int32_t bx = 0; bx < kChunkBlocks; ++bx) {
@@ -140,7 +137,7 @@ std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, ChunkD
                 by + 1 < kChunkBlocks
                     ? !ctx.items.features(data.local(cx, (by + 1) * BLOCK_SIZE, cz).content)
                            .sunlight_propagates
-                    : covered_above[size_t(cz) * kChunkEdge + size_t(cx)] != 0;
+                    : covered_above(cx, cz);
           }
         }
         block->underground = underground;
