@@ -142,8 +142,8 @@ TEST(BiomeIndex, RoundedClimateGetsItsOwnNearestPoints) {
   }
   for (size_t at = 0; at < heat.size(); at += BiomeIndex::kRow) {
     const int32_t n = int32_t(std::min<size_t>(BiomeIndex::kRow, heat.size() - at));
-    std::vector<BiomeIndex::Near> near(size_t(n)), kept(size_t(n)), plain(size_t(n)),
-        plain_f(size_t(n));
+    const size_t count = static_cast<size_t>(n);
+    std::vector<BiomeIndex::Near> near(count), kept(count), plain(count), plain_f(count);
     index.nearest_row(&heat[at], &hum[at], n, near.data(), kept.data());
     index.nearest_row(&heat[at], &hum[at], n, plain.data());
     index.nearest_row(&heat_f[at], &hum_f[at], n, plain_f.data());
