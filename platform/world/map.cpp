@@ -38,8 +38,17 @@ const MapBlock* Map::lookup_block(NodePos bp) const {
   cache_pos_ = bp;
   cache_valid_ = true;
   cache_block_ = slot.block;
-  cache_origin_ = slot.block ? block_origin(bp) : kNoOrigin;
+  // Only a block wholly within the limits takes writes inline (no limit check there).
+  const NodePos o = block_origin(bp);
+  const bool inside = o.x >= -MAP_LIMIT && o.y >= -MAP_LIMIT && o.z >= -MAP_LIMIT &&
+                      o.x + 15 <= MAP_LIMIT && o.y + 15 <= MAP_LIMIT && o.z + 15 <= MAP_LIMIT;
+  cache_origin_ = slot.block && inside ? o : kNoOrigin;
   return cache_block_;
+}
+
+bool Map::cache_block_of(NodePos p) const {
+  cached_block(block_of(p));
+  return !(cache_origin_ == kNoOrigin);
 }
 
 MapBlock* Map::get_block(NodePos bp) { return cached_block(bp); }
@@ -321,10 +330,11 @@ content_t Map::id_for_write_slow(const std::string& name) const {
   }
   const content_t id = reg_.content_id_for_write(name);  // may give a new id: a new epoch
   refresh_write_tables();
-  NameMemo& m = name_memo_[name_memo_next_];
-  name_memo_next_ = (name_memo_next_ + 1) % name_memo_.size();
-  m.name = name;
-  m.id = id;
+  // The newest name goes first in its set, the one it displaces second.
+  const NameKey k = name_key(name);
+  NameMemo* set = &name_memo_[2 * name_set(k)];
+  set[1] = std::move(set[0]);
+  set[0] = NameMemo{k, id, k.size > 16 ? name : std::string()};
   return id;
 }
 

@@ -22,6 +22,7 @@
 // nearest match by Euclidean distance, ties in that same order; timers fire in that order too.
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -375,16 +376,24 @@ class Map {
     return (h ^ (h >> 13)) & (kLookupSlots - 1);
   }
   // The block of a write that needs nothing but the store itself, else nullptr: the block is
-  // the cached one, it holds no metadata or timers, both nodes are plain (see plain_ids_), and
-  // nobody is told of the change. Such a write is exactly what write_full does for it; i is
-  // then the node's index in the block. The write tables must be current.
+  // loaded and lies wholly within the limits, it holds no metadata or timers, both nodes are
+  // plain (see plain_ids_), and nobody is told of the change. Such a write is exactly what
+  // write_full does for it; i is then the node's index in the block. The write tables must be
+  // current.
   [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n, int& i) {
-    // Offsets from the cached block's origin (far off when no block is cached); bitwise
-    // rather than short-circuit, so each group of checks is one branch.
-    const uint32_t dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
-    const uint32_t dy = uint32_t(p.y) - uint32_t(cache_origin_.y);
-    const uint32_t dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
-    if (((dx | dy | dz) & ~uint32_t(BLOCK_SIZE - 1)) != 0 || over_limit(p)) return nullptr;
+    // Offsets from the cached block's origin (far off when no block is cached, or when the
+    // block reaches past the limits); bitwise rather than short-circuit, so each group of
+    // checks is one branch.
+    uint32_t dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
+    uint32_t dy = uint32_t(p.y) - uint32_t(cache_origin_.y);
+    uint32_t dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
+    if (((dx | dy | dz) & ~uint32_t(BLOCK_SIZE - 1)) != 0) [[unlikely]] {
+      // Another block (a fill crosses one every 16 nodes): the lookup alone, not write_full.
+      if (!cache_block_of(p)) return nullptr;
+      dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
+      dy = uint32_t(p.y) - uint32_t(cache_origin_.y);
+      dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
+    }
     MapBlock* b = const_cast<MapBlock*>(cache_block_);
     if ((b->meta_.size() | b->timers_.size()) != 0 || reports_changes_in(*b)) return nullptr;
     i = int(dz << 8 | dy << 4 | dx);
@@ -392,49 +401,47 @@ class Map {
     if ((plain[b->node(i).content] & plain[n.content]) == 0) return nullptr;
     return b;
   }
+  // Makes p's block the cached one; true when it is loaded and lies wholly within the limits
+  // (cache_origin_ is then its origin).
+  [[gnu::noinline]] bool cache_block_of(NodePos p) const;
   bool write_full(NodePos p, MapNode n, WriteMode mode);
   // Whether on_node_changed hears of a write into the block.
   [[gnu::always_inline]] bool reports_changes_in(const MapBlock& b) const {
     return (report_node_changes_ || b.watched_) && on_node_changed;
   }
-  // Equal texts, compared inline word by word (names are short; a library call costs more
-  // than the compare).
-  [[gnu::always_inline]] static bool same_name(const std::string& a, const std::string& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const char* x = a.data();
-    const char* y = b.data();
-    const auto word4 = [](const char* s) {
-      uint32_t w;
-      std::memcpy(&w, s, 4);
-      return w;
+  // The last names written map to ids without the registry's hash lookup: a small table,
+  // two slots per set, keyed by the name's length and its first and last bytes (for names of
+  // up to 16 bytes the key is the whole name). Leaves the write tables current.
+  struct NameKey {
+    uint64_t lo = 0, hi = 0;
+    size_t size = 0;
+  };
+  [[gnu::always_inline]] static NameKey name_key(const std::string& name) {
+    const char* s = name.data();
+    const size_t n = name.size();
+    const auto load = [](const char* at, auto w) {
+      std::memcpy(&w, at, sizeof w);
+      return uint64_t(w);
     };
-    const auto word = [](const char* s) {
-      uint64_t w;
-      std::memcpy(&w, s, 8);
-      return w;
-    };
-    if (n < 4) {
-      if (n < 2) return n == 0 || x[0] == y[0];
-      const auto word2 = [](const char* s) {
-        uint16_t w;
-        std::memcpy(&w, s, 2);
-        return w;
-      };
-      return word2(x) == word2(y) && word2(x + n - 2) == word2(y + n - 2);
-    }
-    if (n < 8) return word4(x) == word4(y) && word4(x + n - 4) == word4(y + n - 4);
-    if (n <= 16) return word(x) == word(y) && word(x + n - 8) == word(y + n - 8);
-    for (size_t i = 0; i + 8 < n; i += 8)
-      if (word(x + i) != word(y + i)) return false;
-    return word(x + n - 8) == word(y + n - 8);  // the last 8 bytes (may overlap)
+    if (n >= 8) return {load(s, uint64_t{}), load(s + n - 8, uint64_t{}), n};
+    if (n >= 4) return {load(s, uint32_t{}), load(s + n - 4, uint32_t{}), n};
+    // Up to 3 bytes: first, middle and last (s[0] is the terminating NUL of "").
+    const auto byte = [s](size_t k) { return uint64_t(uint8_t(s[k])); };
+    return {byte(0) | byte(n >> 1) << 8 | byte(n - (n != 0)) << 16, 0, n};
   }
-  // Names written repeatedly (a fill, an explosion) skip the registry's hash lookup. Leaves
-  // the write tables current.
+  [[gnu::always_inline]] static size_t name_set(const NameKey& k) {
+    return size_t(((k.lo ^ (k.hi << 1) ^ k.size) * 0x9E3779B97F4A7C15ull) >> 61);
+  }
   [[gnu::always_inline]] content_t id_for_write(const std::string& name) const {
-    if (write_tables_current()) {
-      for (const NameMemo& m : name_memo_)
-        if (same_name(m.name, name)) return m.id;  // "" matches only a cleared slot: ignore
+    if (write_tables_current()) [[likely]] {
+      const NameKey k = name_key(name);
+      const NameMemo* set = &name_memo_[2 * name_set(k)];
+      for (int w = 0; w < 2; ++w) {
+        const NameMemo& m = set[w];
+        if (((m.key.lo ^ k.lo) | (m.key.hi ^ k.hi) | (m.key.size ^ k.size)) == 0 &&
+            (k.size <= 16 || m.long_name == name))
+          return m.id;
+      }
     }
     return id_for_write_slow(name);
   }
@@ -478,11 +485,12 @@ class Map {
   mutable std::vector<LookupSlot> lookup_ = std::vector<LookupSlot>(kLookupSlots);
   mutable uint64_t lookup_epoch_ = 1;
   struct NameMemo {
-    std::string name;
+    NameKey key{0, 0, SIZE_MAX};  // matches no name while empty
     content_t id = CONTENT_IGNORE;
+    std::string long_name;  // the whole name, for names over 16 bytes
   };
-  mutable std::array<NameMemo, 4> name_memo_{};
-  mutable size_t name_memo_next_ = 0;
+  static constexpr size_t kNameSets = 8;
+  mutable std::array<NameMemo, 2 * kNameSets> name_memo_{};
   // Per content id, 1 when a write of it needs no look at anything but the block: a known id,
   // not ignore, without write hooks, not a protector. Indexed by any id (ids past the known
   // ones are 0).
