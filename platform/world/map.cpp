@@ -33,22 +33,32 @@ const MapBlock* Map::lookup_block(NodePos bp) const {
   LookupSlot& slot = lookup_[lookup_slot(bp)];
   if (slot.epoch != lookup_epoch_ || !(slot.pos == bp)) {
     const auto it = blocks_.find(bp);
-    slot = {bp, lookup_epoch_, it == blocks_.end() ? nullptr : it->second.get()};
+    // Only a block wholly within the limits takes writes inline (no limit check there).
+    const NodePos o = block_origin(bp);
+    const bool inside = o.x >= -MAP_LIMIT && o.y >= -MAP_LIMIT && o.z >= -MAP_LIMIT &&
+                        o.x + 15 <= MAP_LIMIT && o.y + 15 <= MAP_LIMIT && o.z + 15 <= MAP_LIMIT;
+    slot = {bp, inside, lookup_epoch_, it == blocks_.end() ? nullptr : it->second.get()};
   }
   cache_pos_ = bp;
   cache_valid_ = true;
   cache_block_ = slot.block;
-  // Only a block wholly within the limits takes writes inline (no limit check there).
-  const NodePos o = block_origin(bp);
-  const bool inside = o.x >= -MAP_LIMIT && o.y >= -MAP_LIMIT && o.z >= -MAP_LIMIT &&
-                      o.x + 15 <= MAP_LIMIT && o.y + 15 <= MAP_LIMIT && o.z + 15 <= MAP_LIMIT;
-  cache_origin_ = slot.block && inside ? o : kNoOrigin;
+  cache_origin_ = slot.block && slot.inside ? block_origin(bp) : kNoOrigin;
   return cache_block_;
 }
 
-bool Map::cache_block_of(NodePos p) const {
-  cached_block(block_of(p));
-  return !(cache_origin_ == kNoOrigin);
+bool Map::cache_block_at(int32_t x, int32_t y, int32_t z) const {
+  const NodePos bp = block_of({x, y, z});
+  const LookupSlot& slot = lookup_[lookup_slot(bp)];
+  if (slot.epoch == lookup_epoch_ && slot.pos == bp) {
+    // The lookup table's hit, without the rest of lookup_block.
+    cache_pos_ = bp;
+    cache_valid_ = true;
+    cache_block_ = slot.block;
+    cache_origin_ = slot.block && slot.inside ? block_origin(bp) : kNoOrigin;
+  } else {
+    lookup_block(bp);
+  }
+  return cache_origin_.x != kNoOrigin.x;
 }
 
 MapBlock* Map::get_block(NodePos bp) { return cached_block(bp); }
@@ -314,7 +324,8 @@ std::optional<Node> Map::get_node_or_nil(NodePos p) const {
 void Map::refresh_write_tables() const {
   if (write_tables_current()) return;
   name_memo_ = {};
-  std::fill(plain_ids_.begin(), plain_ids_.end(), uint8_t(0));
+  long_name_memo_ = {};
+  plain_ids_.fill(0);
   for (size_t id = 0; id < reg_.content_count(); ++id) {
     const auto c = static_cast<content_t>(id);
     plain_ids_[id] =
@@ -328,13 +339,23 @@ content_t Map::id_for_write_slow(const std::string& name) const {
     refresh_write_tables();
     return CONTENT_IGNORE;
   }
+  const bool is_long = name.size() > 16;
+  if (is_long && write_tables_current()) {
+    for (const LongNameMemo& m : long_name_memo_)
+      if (m.name == name) return m.id;
+  }
   const content_t id = reg_.content_id_for_write(name);  // may give a new id: a new epoch
   refresh_write_tables();
+  if (is_long) {
+    long_name_memo_[long_name_next_] = {name, id};
+    long_name_next_ = (long_name_next_ + 1) % long_name_memo_.size();
+    return id;
+  }
   // The newest name goes first in its set, the one it displaces second.
   const NameKey k = name_key(name);
-  NameMemo* set = &name_memo_[2 * name_set(k)];
-  set[1] = std::move(set[0]);
-  set[0] = NameMemo{k, id, k.size > 16 ? name : std::string()};
+  NameMemo* set = &name_memo_[2 * (k.size & (kNameSets - 1))];
+  set[1] = set[0];
+  set[0] = {k, id};
   return id;
 }
 

@@ -229,21 +229,21 @@ class Map {
   bool set_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
     const MapNode m = to_map_node(n);  // leaves the write tables current
     int i = 0;
-    if (MapBlock* b = plain_write_block(p, m, i)) {
+    if (MapBlock* b = plain_write_block(p, m, i)) [[likely]] {
       b->set_node(i, m);
       return true;
     }
-    return write_full(p, m, mode);
+    return write_full_at(p.x, p.y, p.z, m, mode);
   }
   bool set_node_raw(NodePos p, MapNode n, WriteMode mode = WriteMode::normal) {
     int i = 0;
-    if (write_tables_current()) {
-      if (MapBlock* b = plain_write_block(p, n, i)) {
+    if (write_tables_current()) [[likely]] {
+      if (MapBlock* b = plain_write_block(p, n, i)) [[likely]] {
         b->set_node(i, n);
         return true;
       }
     }
-    return write_full(p, n, mode);
+    return write_full_at(p.x, p.y, p.z, n, mode);
   }
   bool add_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
     return set_node(p, n, mode);
@@ -376,10 +376,10 @@ class Map {
     return (h ^ (h >> 13)) & (kLookupSlots - 1);
   }
   // The block of a write that needs nothing but the store itself, else nullptr: the block is
-  // loaded and lies wholly within the limits, it holds no metadata or timers, both nodes are
-  // plain (see plain_ids_), and nobody is told of the change. Such a write is exactly what
-  // write_full does for it; i is then the node's index in the block. The write tables must be
-  // current.
+  // loaded and lies wholly within the limits, it holds no metadata or timers, nobody watches
+  // it or hears of the change, and both nodes are plain (see plain_ids_). Such a write is
+  // exactly what write_full does for it; i is then the node's index in the block. The write
+  // tables must be current.
   [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n, int& i) {
     // Offsets from the cached block's origin (far off when no block is cached, or when the
     // block reaches past the limits); bitwise rather than short-circuit, so each group of
@@ -389,32 +389,40 @@ class Map {
     uint32_t dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
     if (((dx | dy | dz) & ~uint32_t(BLOCK_SIZE - 1)) != 0) [[unlikely]] {
       // Another block (a fill crosses one every 16 nodes): the lookup alone, not write_full.
-      if (!cache_block_of(p)) return nullptr;
+      if (!cache_block_at(p.x, p.y, p.z)) return nullptr;
       dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
       dy = uint32_t(p.y) - uint32_t(cache_origin_.y);
       dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
     }
     MapBlock* b = const_cast<MapBlock*>(cache_block_);
-    if ((b->meta_.size() | b->timers_.size()) != 0 || reports_changes_in(*b)) return nullptr;
+    if ((b->meta_.size() | b->timers_.size() | b->watched_) != 0) return nullptr;
+    if (report_node_changes_ && on_node_changed) return nullptr;
     i = int(dz << 8 | dy << 4 | dx);
-    const uint8_t* plain = plain_ids_.data();
-    if ((plain[b->node(i).content] & plain[n.content]) == 0) return nullptr;
+    if ((plain_ids_[b->node(i).content] & plain_ids_[n.content]) == 0) return nullptr;
     return b;
   }
-  // Makes p's block the cached one; true when it is loaded and lies wholly within the limits
-  // (cache_origin_ is then its origin).
-  [[gnu::noinline]] bool cache_block_of(NodePos p) const;
+  // Makes the block of (x, y, z) the cached one; true when it is loaded and lies wholly
+  // within the limits (cache_origin_ is then its origin). Coordinates apart, so the inline
+  // path need not pack a NodePos for the call.
+  [[gnu::noinline]] bool cache_block_at(int32_t x, int32_t y, int32_t z) const;
+  [[gnu::noinline]] bool write_full_at(int32_t x, int32_t y, int32_t z, MapNode n,
+                                       WriteMode mode) {
+    return write_full({x, y, z}, n, mode);
+  }
   bool write_full(NodePos p, MapNode n, WriteMode mode);
   // Whether on_node_changed hears of a write into the block.
   [[gnu::always_inline]] bool reports_changes_in(const MapBlock& b) const {
     return (report_node_changes_ || b.watched_) && on_node_changed;
   }
-  // The last names written map to ids without the registry's hash lookup: a small table,
-  // two slots per set, keyed by the name's length and its first and last bytes (for names of
-  // up to 16 bytes the key is the whole name). Leaves the write tables current.
+  // The last names written map to ids without the registry's hash lookup: a table of two
+  // slots per name length (mod 8), each keyed by the name's first and last bytes, which for
+  // a name of up to 16 bytes is the whole name. Longer names have a memo of their own, looked
+  // at out of line. Leaves the write tables current.
+  static constexpr size_t kEmptySlotSize = SIZE_MAX;  // an empty slot matches no name
+  static constexpr size_t kNoNameSize = SIZE_MAX - 1;  // a key that matches no slot
   struct NameKey {
     uint64_t lo = 0, hi = 0;
-    size_t size = 0;
+    size_t size = kEmptySlotSize;
   };
   [[gnu::always_inline]] static NameKey name_key(const std::string& name) {
     const char* s = name.data();
@@ -425,23 +433,18 @@ class Map {
     };
     if (n >= 8) return {load(s, uint64_t{}), load(s + n - 8, uint64_t{}), n};
     if (n >= 4) return {load(s, uint32_t{}), load(s + n - 4, uint32_t{}), n};
-    // Up to 3 bytes: first, middle and last (s[0] is the terminating NUL of "").
-    const auto byte = [s](size_t k) { return uint64_t(uint8_t(s[k])); };
-    return {byte(0) | byte(n >> 1) << 8 | byte(n - (n != 0)) << 16, 0, n};
-  }
-  [[gnu::always_inline]] static size_t name_set(const NameKey& k) {
-    return size_t(((k.lo ^ (k.hi << 1) ^ k.size) * 0x9E3779B97F4A7C15ull) >> 61);
+    if (n == 0) return {0, 0, kNoNameSize};  // "" is ignore: the slow path says so
+    // 1 to 3 bytes: the first two (s[n] is the terminating NUL) and the last.
+    return {load(s, uint16_t{}), uint64_t(uint8_t(s[n - 1])), n};
   }
   [[gnu::always_inline]] content_t id_for_write(const std::string& name) const {
     if (write_tables_current()) [[likely]] {
       const NameKey k = name_key(name);
-      const NameMemo* set = &name_memo_[2 * name_set(k)];
-      for (int w = 0; w < 2; ++w) {
-        const NameMemo& m = set[w];
-        if (((m.key.lo ^ k.lo) | (m.key.hi ^ k.hi) | (m.key.size ^ k.size)) == 0 &&
-            (k.size <= 16 || m.long_name == name))
-          return m.id;
-      }
+      const NameMemo* set = &name_memo_[2 * (k.size & (kNameSets - 1))];
+      if (set[0].key.size == k.size && set[0].key.lo == k.lo && set[0].key.hi == k.hi)
+        [[likely]] return set[0].id;
+      if (set[1].key.size == k.size && set[1].key.lo == k.lo && set[1].key.hi == k.hi)
+        return set[1].id;
     }
     return id_for_write_slow(name);
   }
@@ -478,23 +481,29 @@ class Map {
   mutable NodePos cache_origin_ = kNoOrigin;
   struct LookupSlot {
     NodePos pos{};
-    uint64_t epoch = 0;  // valid while it equals lookup_epoch_
+    bool inside = false;  // the block lies wholly within the limits
+    uint64_t epoch = 0;   // valid while it equals lookup_epoch_
     const MapBlock* block = nullptr;
   };
   static constexpr size_t kLookupSlots = 4096;
   mutable std::vector<LookupSlot> lookup_ = std::vector<LookupSlot>(kLookupSlots);
   mutable uint64_t lookup_epoch_ = 1;
   struct NameMemo {
-    NameKey key{0, 0, SIZE_MAX};  // matches no name while empty
+    NameKey key;
     content_t id = CONTENT_IGNORE;
-    std::string long_name;  // the whole name, for names over 16 bytes
   };
   static constexpr size_t kNameSets = 8;
   mutable std::array<NameMemo, 2 * kNameSets> name_memo_{};
+  struct LongNameMemo {
+    std::string name;  // "" while empty
+    content_t id = CONTENT_IGNORE;
+  };
+  mutable std::array<LongNameMemo, 4> long_name_memo_{};
+  mutable size_t long_name_next_ = 0;
   // Per content id, 1 when a write of it needs no look at anything but the block: a known id,
   // not ignore, without write hooks, not a protector. Indexed by any id (ids past the known
   // ones are 0).
-  mutable std::vector<uint8_t> plain_ids_ = std::vector<uint8_t>(size_t(1) << 16, 0);
+  mutable std::array<uint8_t, size_t(1) << 16> plain_ids_{};
   // The registry's epoch the tables were built under; 0 when they must be rebuilt (a
   // registry's epoch is never 0: it registers the hand and air as it is made).
   mutable uint64_t write_tables_epoch_ = 0;
