@@ -33,7 +33,6 @@ const MapBlock* Map::lookup_block(NodePos bp) const {
   LookupSlot& slot = lookup_[lookup_slot(bp)];
   if (slot.epoch != lookup_epoch_ || !(slot.pos == bp)) {
     const auto it = blocks_.find(bp);
-    // Only a block wholly within the limits takes writes inline (no limit check there).
     const NodePos o = block_origin(bp);
     const bool inside = o.x >= -MAP_LIMIT && o.y >= -MAP_LIMIT && o.z >= -MAP_LIMIT &&
                         o.x + 15 <= MAP_LIMIT && o.y + 15 <= MAP_LIMIT && o.z + 15 <= MAP_LIMIT;
@@ -42,7 +41,7 @@ const MapBlock* Map::lookup_block(NodePos bp) const {
   cache_pos_ = bp;
   cache_valid_ = true;
   cache_block_ = slot.block;
-  cache_origin_ = slot.block && slot.inside ? block_origin(bp) : kNoOrigin;
+  set_write_origin(bp, slot.inside);
   return cache_block_;
 }
 
@@ -54,7 +53,7 @@ bool Map::cache_block_at(int32_t x, int32_t y, int32_t z) const {
     cache_pos_ = bp;
     cache_valid_ = true;
     cache_block_ = slot.block;
-    cache_origin_ = slot.block && slot.inside ? block_origin(bp) : kNoOrigin;
+    set_write_origin(bp, slot.inside);  // looked at again: it may take plain writes now
   } else {
     lookup_block(bp);
   }
@@ -450,6 +449,7 @@ NodeMetadata* Map::get_or_create_meta(NodePos p) {
   MapBlock* b = emerge_block(block_of(p));
   if (!b) return nullptr;
   b->mark_modified();
+  cache_origin_ = kNoOrigin;  // the block takes no plain writes now
   return &b->meta_.try_emplace(static_cast<uint16_t>(local_index(p)), &reg_).first->second;
 }
 
@@ -506,6 +506,7 @@ void Map::timer_set(NodePos p, double timeout, double elapsed) {
   if (!b) return;
   b->timers_[static_cast<uint16_t>(local_index(p))] = NodeTimer{timeout, elapsed};
   b->mark_modified();
+  cache_origin_ = kNoOrigin;  // the block takes no plain writes now
   timer_blocks_.insert(b->pos());
 }
 
@@ -563,6 +564,7 @@ size_t Map::step_timers(double dt, const TimerCallback& cb) {
       if (MapBlock* b = cached_block(block_of(d.pos))) {
         b->timers_[static_cast<uint16_t>(local_index(d.pos))] = NodeTimer{d.timeout, 0};
         b->mark_modified();
+        cache_origin_ = kNoOrigin;  // the block takes no plain writes now
         timer_blocks_.insert(b->pos());
       }
     }

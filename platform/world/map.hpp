@@ -151,6 +151,7 @@ class Map {
   // a block not loaded; a block comes in unwatched).
   void set_block_watched(NodePos bp, bool on) {
     if (MapBlock* b = get_block(bp)) b->watched_ = on;
+    cache_origin_ = kNoOrigin;  // writes into it are no longer plain
   }
 
   bool is_loaded(NodePos pos) const { return get_block(block_of(pos)) != nullptr; }
@@ -228,22 +229,22 @@ class Map {
   // --- node writes (hot path: a plain write is done inline, the rest in write_full) -----------
   bool set_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
     const MapNode m = to_map_node(n);  // leaves the write tables current
-    int i = 0;
+    uint32_t i = 0;
     if (MapBlock* b = plain_write_block(p, m, i)) [[likely]] {
-      b->set_node(i, m);
+      b->set_node(int(i), m);
       return true;
     }
-    return write_full_at(p.x, p.y, p.z, m, mode);
+    return write_full_at(p.x, p.y, p.z, m.content, n.param1, n.param2, mode);
   }
   bool set_node_raw(NodePos p, MapNode n, WriteMode mode = WriteMode::normal) {
-    int i = 0;
+    uint32_t i = 0;
     if (write_tables_current()) [[likely]] {
       if (MapBlock* b = plain_write_block(p, n, i)) [[likely]] {
-        b->set_node(i, n);
+        b->set_node(int(i), n);
         return true;
       }
     }
-    return write_full_at(p.x, p.y, p.z, n, mode);
+    return write_full_at(p.x, p.y, p.z, n.content, n.param1, n.param2, mode);
   }
   bool add_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
     return set_node(p, n, mode);
@@ -376,14 +377,12 @@ class Map {
     return (h ^ (h >> 13)) & (kLookupSlots - 1);
   }
   // The block of a write that needs nothing but the store itself, else nullptr: the block is
-  // loaded and lies wholly within the limits, it holds no metadata or timers, nobody watches
-  // it or hears of the change, and both nodes are plain (see plain_ids_). Such a write is
-  // exactly what write_full does for it; i is then the node's index in the block. The write
-  // tables must be current.
-  [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n, int& i) {
-    // Offsets from the cached block's origin (far off when no block is cached, or when the
-    // block reaches past the limits); bitwise rather than short-circuit, so each group of
-    // checks is one branch.
+  // the plain one cached for writes (see cache_origin_), nobody hears of the change, and both
+  // nodes are plain (see plain_ids_). Such a write is exactly what write_full does for it; i
+  // is then the node's index in the block. The write tables must be current.
+  [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n, uint32_t& i) {
+    // Offsets from the cached block's origin (far off unless the block takes plain writes);
+    // bitwise rather than short-circuit, so each group of checks is one branch.
     uint32_t dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
     uint32_t dy = uint32_t(p.y) - uint32_t(cache_origin_.y);
     uint32_t dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
@@ -395,19 +394,27 @@ class Map {
       dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
     }
     MapBlock* b = const_cast<MapBlock*>(cache_block_);
-    if ((b->meta_.size() | b->timers_.size() | b->watched_) != 0) return nullptr;
     if (report_node_changes_ && on_node_changed) return nullptr;
-    i = int(dz << 8 | dy << 4 | dx);
+    i = dz << 8 | dy << 4 | dx;
     if ((plain_ids_[b->node(i).content] & plain_ids_[n.content]) == 0) return nullptr;
     return b;
   }
-  // Makes the block of (x, y, z) the cached one; true when it is loaded and lies wholly
-  // within the limits (cache_origin_ is then its origin). Coordinates apart, so the inline
-  // path need not pack a NodePos for the call.
+  // Makes the block of (x, y, z) the cached one; true when it takes plain writes
+  // (cache_origin_ is then its origin). Coordinates apart, so the inline path need not pack
+  // a NodePos for the call.
   [[gnu::noinline]] bool cache_block_at(int32_t x, int32_t y, int32_t z) const;
-  [[gnu::noinline]] bool write_full_at(int32_t x, int32_t y, int32_t z, MapNode n,
-                                       WriteMode mode) {
-    return write_full({x, y, z}, n, mode);
+  // Whether a loaded block takes plain writes: it lies wholly within the limits (no limit
+  // check inline), holds no metadata or timers (none to clear) and nobody watches it.
+  static bool takes_plain_writes(const MapBlock& b, bool inside) {
+    return inside && b.meta_.empty() && b.timers_.empty() && !b.watched_;
+  }
+  void set_write_origin(NodePos bp, bool inside) const {
+    cache_origin_ = cache_block_ && takes_plain_writes(*cache_block_, inside) ? block_origin(bp)
+                                                                              : kNoOrigin;
+  }
+  [[gnu::noinline]] bool write_full_at(int32_t x, int32_t y, int32_t z, content_t c, uint8_t p1,
+                                       uint8_t p2, WriteMode mode) {
+    return write_full({x, y, z}, MapNode{c, p1, p2}, mode);
   }
   bool write_full(NodePos p, MapNode n, WriteMode mode);
   // Whether on_node_changed hears of a write into the block.
@@ -475,8 +482,9 @@ class Map {
   mutable NodePos cache_pos_{};
   mutable const MapBlock* cache_block_ = nullptr;
   mutable bool cache_valid_ = false;
-  // The cached block's first node while it is loaded, else kNoOrigin: a write checks one
-  // thing to know its block is the cached one.
+  // The cached block's first node while it takes plain writes (see takes_plain_writes), else
+  // kNoOrigin: a write checks one thing to know it may store the node alone. Whatever gives
+  // the cached block metadata, timers or a watcher resets it.
   static constexpr NodePos kNoOrigin{INT32_MIN, INT32_MIN, INT32_MIN};
   mutable NodePos cache_origin_ = kNoOrigin;
   struct LookupSlot {

@@ -396,6 +396,12 @@ TEST_F(FastPaths, PlainWritesSeeHooksProtectorsListenersMetadataAndBlocks) {
   EXPECT_FALSE(map->meta({40, 0, 0}).exists());
   ASSERT_EQ(heard.size(), 16u);
   EXPECT_EQ(heard.front(), (NodePos{48, 0, 0}));
+  // The block being written becomes watched: the next write into it is heard.
+  ASSERT_TRUE(map->set_node({20, 0, 0}, stone));
+  map->set_block_watched({1, 0, 0}, true);
+  ASSERT_TRUE(map->set_node({21, 0, 0}, stone));
+  EXPECT_EQ(heard.back(), (NodePos{21, 0, 0}));
+  map->set_block_watched({1, 0, 0}, false);
   map->on_node_changed = nullptr;
   map->set_report_node_changes(true);
 
