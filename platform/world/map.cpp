@@ -33,13 +33,31 @@ const MapBlock* Map::lookup_block(NodePos bp) const {
   LookupSlot& slot = lookup_[lookup_slot(bp)];
   if (slot.epoch != lookup_epoch_ || !(slot.pos == bp)) {
     const auto it = blocks_.find(bp);
-    slot = {bp, lookup_epoch_, it == blocks_.end() ? nullptr : it->second.get()};
+    const NodePos o = block_origin(bp);
+    const bool inside = o.x >= -MAP_LIMIT && o.y >= -MAP_LIMIT && o.z >= -MAP_LIMIT &&
+                        o.x + 15 <= MAP_LIMIT && o.y + 15 <= MAP_LIMIT && o.z + 15 <= MAP_LIMIT;
+    slot = {bp, inside, lookup_epoch_, it == blocks_.end() ? nullptr : it->second.get()};
   }
   cache_pos_ = bp;
   cache_valid_ = true;
   cache_block_ = slot.block;
-  cache_origin_ = slot.block ? block_origin(bp) : kNoOrigin;
+  set_write_origin(bp, slot.inside);
   return cache_block_;
+}
+
+bool Map::cache_block_at(int32_t x, int32_t y, int32_t z) const {
+  const NodePos bp = block_of({x, y, z});
+  const LookupSlot& slot = lookup_[lookup_slot(bp)];
+  if (slot.epoch == lookup_epoch_ && slot.pos == bp) {
+    // The lookup table's hit, without the rest of lookup_block.
+    cache_pos_ = bp;
+    cache_valid_ = true;
+    cache_block_ = slot.block;
+    set_write_origin(bp, slot.inside);  // looked at again: it may take plain writes now
+  } else {
+    lookup_block(bp);
+  }
+  return cache_origin_.x != kNoOrigin.x;
 }
 
 MapBlock* Map::get_block(NodePos bp) { return cached_block(bp); }
@@ -305,7 +323,8 @@ std::optional<Node> Map::get_node_or_nil(NodePos p) const {
 void Map::refresh_write_tables() const {
   if (write_tables_current()) return;
   name_memo_ = {};
-  std::fill(plain_ids_.begin(), plain_ids_.end(), uint8_t(0));
+  long_name_memo_ = {};
+  plain_ids_.fill(0);
   for (size_t id = 0; id < reg_.content_count(); ++id) {
     const auto c = static_cast<content_t>(id);
     plain_ids_[id] =
@@ -319,12 +338,23 @@ content_t Map::id_for_write_slow(const std::string& name) const {
     refresh_write_tables();
     return CONTENT_IGNORE;
   }
+  const bool is_long = name.size() > 16;
+  if (is_long && write_tables_current()) {
+    for (const LongNameMemo& m : long_name_memo_)
+      if (m.name == name) return m.id;
+  }
   const content_t id = reg_.content_id_for_write(name);  // may give a new id: a new epoch
   refresh_write_tables();
-  NameMemo& m = name_memo_[name_memo_next_];
-  name_memo_next_ = (name_memo_next_ + 1) % name_memo_.size();
-  m.name = name;
-  m.id = id;
+  if (is_long) {
+    long_name_memo_[long_name_next_] = {name, id};
+    long_name_next_ = (long_name_next_ + 1) % long_name_memo_.size();
+    return id;
+  }
+  // The newest name goes first in its set, the one it displaces second.
+  const NameKey k = name_key(name);
+  NameMemo* set = &name_memo_[2 * (k.size & (kNameSets - 1))];
+  set[1] = set[0];
+  set[0] = {k, id};
   return id;
 }
 
@@ -419,6 +449,7 @@ NodeMetadata* Map::get_or_create_meta(NodePos p) {
   MapBlock* b = emerge_block(block_of(p));
   if (!b) return nullptr;
   b->mark_modified();
+  cache_origin_ = kNoOrigin;  // the block takes no plain writes now
   return &b->meta_.try_emplace(static_cast<uint16_t>(local_index(p)), &reg_).first->second;
 }
 
@@ -475,6 +506,7 @@ void Map::timer_set(NodePos p, double timeout, double elapsed) {
   if (!b) return;
   b->timers_[static_cast<uint16_t>(local_index(p))] = NodeTimer{timeout, elapsed};
   b->mark_modified();
+  cache_origin_ = kNoOrigin;  // the block takes no plain writes now
   timer_blocks_.insert(b->pos());
 }
 
@@ -532,6 +564,7 @@ size_t Map::step_timers(double dt, const TimerCallback& cb) {
       if (MapBlock* b = cached_block(block_of(d.pos))) {
         b->timers_[static_cast<uint16_t>(local_index(d.pos))] = NodeTimer{d.timeout, 0};
         b->mark_modified();
+        cache_origin_ = kNoOrigin;  // the block takes no plain writes now
         timer_blocks_.insert(b->pos());
       }
     }

@@ -22,6 +22,7 @@
 // nearest match by Euclidean distance, ties in that same order; timers fire in that order too.
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -163,6 +164,7 @@ class Map {
   // a block not loaded; a block comes in unwatched).
   void set_block_watched(NodePos bp, bool on) {
     if (MapBlock* b = get_block(bp)) b->watched_ = on;
+    cache_origin_ = kNoOrigin;  // writes into it are no longer plain
   }
 
   bool is_loaded(NodePos pos) const { return get_block(block_of(pos)) != nullptr; }
@@ -240,24 +242,24 @@ class Map {
   // --- node writes (hot path: a plain write is done inline, the rest in write_full) -----------
   bool set_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
     const MapNode m = to_map_node(n);  // leaves the write tables current
-    int i = 0;
-    if (MapBlock* b = plain_write_block(p, m, i)) {
-      if (reports_changes_in(*b)) return write_reported(*b, p, i, m);
-      b->set_node(i, m);
+    uint32_t i = 0;
+    if (MapBlock* b = plain_write_block(p, m, i)) [[likely]] {
+      if (reports_changes_in(*b)) return write_reported(*b, p, int(i), m);
+      b->set_node(int(i), m);
       return true;
     }
-    return write_full(p, m, mode);
+    return write_full_at(p.x, p.y, p.z, m.content, n.param1, n.param2, mode);
   }
   bool set_node_raw(NodePos p, MapNode n, WriteMode mode = WriteMode::normal) {
-    int i = 0;
-    if (write_tables_current()) {
-      if (MapBlock* b = plain_write_block(p, n, i)) {
-        if (reports_changes_in(*b)) return write_reported(*b, p, i, n);
-        b->set_node(i, n);
+    uint32_t i = 0;
+    if (write_tables_current()) [[likely]] {
+      if (MapBlock* b = plain_write_block(p, n, i)) [[likely]] {
+        if (reports_changes_in(*b)) return write_reported(*b, p, int(i), n);
+        b->set_node(int(i), n);
         return true;
       }
     }
-    return write_full(p, n, mode);
+    return write_full_at(p.x, p.y, p.z, n.content, n.param1, n.param2, mode);
   }
   bool add_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
     return set_node(p, n, mode);
@@ -390,23 +392,44 @@ class Map {
     return (h ^ (h >> 13)) & (kLookupSlots - 1);
   }
   // The block of a write that needs nothing but the store itself and maybe the report, else
-  // nullptr: the block is the cached one, it holds no metadata or timers and both nodes are
-  // plain (see plain_ids_). Such a write (with write_reported when a listener is told) is
+  // nullptr: the block is the plain one cached for writes (see cache_origin_) and both nodes
+  // are plain (see plain_ids_). Such a write (with write_reported when a listener is told) is
   // exactly what write_full does for it; i is then the node's index in the block. The write
   // tables must be current.
-  [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n, int& i) {
-    // Offsets from the cached block's origin (far off when no block is cached); bitwise
-    // rather than short-circuit, so each group of checks is one branch.
-    const uint32_t dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
-    const uint32_t dy = uint32_t(p.y) - uint32_t(cache_origin_.y);
-    const uint32_t dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
-    if (((dx | dy | dz) & ~uint32_t(BLOCK_SIZE - 1)) != 0 || over_limit(p)) return nullptr;
+  [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n, uint32_t& i) {
+    // Offsets from the cached block's origin (far off unless the block takes plain writes);
+    // bitwise rather than short-circuit, so each group of checks is one branch.
+    uint32_t dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
+    uint32_t dy = uint32_t(p.y) - uint32_t(cache_origin_.y);
+    uint32_t dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
+    if (((dx | dy | dz) & ~uint32_t(BLOCK_SIZE - 1)) != 0) [[unlikely]] {
+      // Another block (a fill crosses one every 16 nodes): the lookup alone, not write_full.
+      if (!cache_block_at(p.x, p.y, p.z)) return nullptr;
+      dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
+      dy = uint32_t(p.y) - uint32_t(cache_origin_.y);
+      dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
+    }
     MapBlock* b = const_cast<MapBlock*>(cache_block_);
-    if ((b->meta_.size() | b->timers_.size()) != 0) return nullptr;
-    i = int(dz << 8 | dy << 4 | dx);
-    const uint8_t* plain = plain_ids_.data();
-    if ((plain[b->node(i).content] & plain[n.content]) == 0) return nullptr;
+    i = dz << 8 | dy << 4 | dx;
+    if ((plain_ids_[b->node(i).content] & plain_ids_[n.content]) == 0) return nullptr;
     return b;
+  }
+  // Makes the block of (x, y, z) the cached one; true when it takes plain writes
+  // (cache_origin_ is then its origin). Coordinates apart, so the inline path need not pack
+  // a NodePos for the call.
+  [[gnu::noinline]] bool cache_block_at(int32_t x, int32_t y, int32_t z) const;
+  // Whether a loaded block takes plain writes: it lies wholly within the limits (no limit
+  // check inline), holds no metadata or timers (none to clear) and nobody watches it.
+  static bool takes_plain_writes(const MapBlock& b, bool inside) {
+    return inside && b.meta_.empty() && b.timers_.empty() && !b.watched_;
+  }
+  void set_write_origin(NodePos bp, bool inside) const {
+    cache_origin_ = cache_block_ && takes_plain_writes(*cache_block_, inside) ? block_origin(bp)
+                                                                              : kNoOrigin;
+  }
+  [[gnu::noinline]] bool write_full_at(int32_t x, int32_t y, int32_t z, content_t c, uint8_t p1,
+                                       uint8_t p2, WriteMode mode) {
+    return write_full({x, y, z}, MapNode{c, p1, p2}, mode);
   }
   bool write_full(NodePos p, MapNode n, WriteMode mode);
   // A plain write that a listener hears of (the rollback journal during a player's action).
@@ -424,44 +447,37 @@ class Map {
     if (node_listener_) node_listener_->node_changed(p, old, n);
     if (on_node_changed) on_node_changed(p, old, n);
   }
-  // Equal texts, compared inline word by word (names are short; a library call costs more
-  // than the compare).
-  [[gnu::always_inline]] static bool same_name(const std::string& a, const std::string& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const char* x = a.data();
-    const char* y = b.data();
-    const auto word4 = [](const char* s) {
-      uint32_t w;
-      std::memcpy(&w, s, 4);
-      return w;
+  // The last names written map to ids without the registry's hash lookup: a table of two
+  // slots per name length (mod 8), each keyed by the name's first and last bytes, which for
+  // a name of up to 16 bytes is the whole name. Longer names have a memo of their own, looked
+  // at out of line. Leaves the write tables current.
+  static constexpr size_t kEmptySlotSize = SIZE_MAX;  // an empty slot matches no name
+  static constexpr size_t kNoNameSize = SIZE_MAX - 1;  // a key that matches no slot
+  struct NameKey {
+    uint64_t lo = 0, hi = 0;
+    size_t size = kEmptySlotSize;
+  };
+  [[gnu::always_inline]] static NameKey name_key(const std::string& name) {
+    const char* s = name.data();
+    const size_t n = name.size();
+    const auto load = [](const char* at, auto w) {
+      std::memcpy(&w, at, sizeof w);
+      return uint64_t(w);
     };
-    const auto word = [](const char* s) {
-      uint64_t w;
-      std::memcpy(&w, s, 8);
-      return w;
-    };
-    if (n < 4) {
-      if (n < 2) return n == 0 || x[0] == y[0];
-      const auto word2 = [](const char* s) {
-        uint16_t w;
-        std::memcpy(&w, s, 2);
-        return w;
-      };
-      return word2(x) == word2(y) && word2(x + n - 2) == word2(y + n - 2);
-    }
-    if (n < 8) return word4(x) == word4(y) && word4(x + n - 4) == word4(y + n - 4);
-    if (n <= 16) return word(x) == word(y) && word(x + n - 8) == word(y + n - 8);
-    for (size_t i = 0; i + 8 < n; i += 8)
-      if (word(x + i) != word(y + i)) return false;
-    return word(x + n - 8) == word(y + n - 8);  // the last 8 bytes (may overlap)
+    if (n >= 8) return {load(s, uint64_t{}), load(s + n - 8, uint64_t{}), n};
+    if (n >= 4) return {load(s, uint32_t{}), load(s + n - 4, uint32_t{}), n};
+    if (n == 0) return {0, 0, kNoNameSize};  // "" is ignore: the slow path says so
+    // 1 to 3 bytes: the first two (s[n] is the terminating NUL) and the last.
+    return {load(s, uint16_t{}), uint64_t(uint8_t(s[n - 1])), n};
   }
-  // Names written repeatedly (a fill, an explosion) skip the registry's hash lookup. Leaves
-  // the write tables current.
   [[gnu::always_inline]] content_t id_for_write(const std::string& name) const {
-    if (write_tables_current()) {
-      for (const NameMemo& m : name_memo_)
-        if (same_name(m.name, name)) return m.id;  // "" matches only a cleared slot: ignore
+    if (write_tables_current()) [[likely]] {
+      const NameKey k = name_key(name);
+      const NameMemo* set = &name_memo_[2 * (k.size & (kNameSets - 1))];
+      if (set[0].key.size == k.size && set[0].key.lo == k.lo && set[0].key.hi == k.hi)
+        [[likely]] return set[0].id;
+      if (set[1].key.size == k.size && set[1].key.lo == k.lo && set[1].key.hi == k.hi)
+        return set[1].id;
     }
     return id_for_write_slow(name);
   }
@@ -492,28 +508,36 @@ class Map {
   mutable NodePos cache_pos_{};
   mutable const MapBlock* cache_block_ = nullptr;
   mutable bool cache_valid_ = false;
-  // The cached block's first node while it is loaded, else kNoOrigin: a write checks one
-  // thing to know its block is the cached one.
+  // The cached block's first node while it takes plain writes (see takes_plain_writes), else
+  // kNoOrigin: a write checks one thing to know it may store the node alone. Whatever gives
+  // the cached block metadata, timers or a watcher resets it.
   static constexpr NodePos kNoOrigin{INT32_MIN, INT32_MIN, INT32_MIN};
   mutable NodePos cache_origin_ = kNoOrigin;
   struct LookupSlot {
     NodePos pos{};
-    uint64_t epoch = 0;  // valid while it equals lookup_epoch_
+    bool inside = false;  // the block lies wholly within the limits
+    uint64_t epoch = 0;   // valid while it equals lookup_epoch_
     const MapBlock* block = nullptr;
   };
   static constexpr size_t kLookupSlots = 4096;
   mutable std::vector<LookupSlot> lookup_ = std::vector<LookupSlot>(kLookupSlots);
   mutable uint64_t lookup_epoch_ = 1;
   struct NameMemo {
-    std::string name;
+    NameKey key;
     content_t id = CONTENT_IGNORE;
   };
-  mutable std::array<NameMemo, 4> name_memo_{};
-  mutable size_t name_memo_next_ = 0;
+  static constexpr size_t kNameSets = 8;
+  mutable std::array<NameMemo, 2 * kNameSets> name_memo_{};
+  struct LongNameMemo {
+    std::string name;  // "" while empty
+    content_t id = CONTENT_IGNORE;
+  };
+  mutable std::array<LongNameMemo, 4> long_name_memo_{};
+  mutable size_t long_name_next_ = 0;
   // Per content id, 1 when a write of it needs no look at anything but the block: a known id,
   // not ignore, without write hooks, not a protector. Indexed by any id (ids past the known
   // ones are 0).
-  mutable std::vector<uint8_t> plain_ids_ = std::vector<uint8_t>(size_t(1) << 16, 0);
+  mutable std::array<uint8_t, size_t(1) << 16> plain_ids_{};
   // The registry's epoch the tables were built under; 0 when they must be rebuilt (a
   // registry's epoch is never 0: it registers the hand and air as it is made).
   mutable uint64_t write_tables_epoch_ = 0;

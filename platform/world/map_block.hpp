@@ -73,6 +73,8 @@ class MapBlock {
   }
 
   // Metadata and timers by local index (ordered, so saving and stepping are deterministic).
+  // These references fill a block that is not in a map yet; a block in a map gets new
+  // metadata and timers through the map (its writes skip blocks that have none).
   std::map<uint16_t, NodeMetadata>& metadata() { return meta_; }
   const std::map<uint16_t, NodeMetadata>& metadata() const { return meta_; }
   std::map<uint16_t, NodeTimer>& timers() { return timers_; }

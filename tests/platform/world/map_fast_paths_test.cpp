@@ -299,6 +299,26 @@ TEST_F(FastPaths, NameMemoTellsNamesApart) {
       ASSERT_EQ(map->get_node({int(i), 0, 1}).name, all[i]);
     }
   }
+  // More names of one length (or one length mod 8), and more long names, than the memo holds
+  // at once, written in turn: each still gets its own node.
+  const std::vector<std::vector<std::string>> crowds = {
+      {"m:aaaaaa", "m:bbbbbb", "m:cccccc", "mod:abcdefghijkl"},
+      {"a", "ab:cdefg", "b", "mod:abcdefghijkln"},
+      {"mod:a_long_name_one", "mod:a_long_name_two", "mod:a_long_name_six",
+       "mod:a_long_name_ten", "mod:a_long_name_1st", "mod:a_long_name_2nd"},
+  };
+  for (size_t c = 0; c < crowds.size(); ++c) {
+    for (int round = 0; round < 3; ++round) {
+      for (size_t i = 0; i < crowds[c].size(); ++i) {
+        const NodePos p{int(i), int(c), 2};
+        ASSERT_TRUE(map->set_node(p, {crowds[c][i]})) << crowds[c][i];
+        ASSERT_EQ(map->get_node(p).name, crowds[c][i]);
+      }
+    }
+  }
+  // The empty name is refused wherever it falls in the memo.
+  EXPECT_FALSE(map->set_node({0, 0, 3}, {""}));
+  EXPECT_EQ(map->get_node({0, 0, 3}).name, "air");
 }
 
 TEST_F(FastPaths, PlainWritesSeeHooksProtectorsListenersMetadataAndBlocks) {
@@ -360,6 +380,35 @@ TEST_F(FastPaths, PlainWritesSeeHooksProtectorsListenersMetadataAndBlocks) {
   ASSERT_TRUE(map->set_node({13, 0, 0}, stone));
   EXPECT_EQ(map->get_node({13, 0, 0}).name, "default:stone");
   EXPECT_EQ(map->get_node({12, 0, 0}).name, "air");  // not saved, so generated again
+
+  // A run of writes across blocks: into a loaded block, one not loaded yet, one with
+  // metadata and one that is watched. Each lands, and only the watched one is heard.
+  map->meta({40, 0, 0}).set_string("k", "v");
+  map->on_node_changed = [&](NodePos p, MapNode, MapNode) { heard.push_back(p); };
+  map->set_report_node_changes(false);
+  heard.clear();
+  ASSERT_NE(map->emerge_block({3, 0, 0}), nullptr);
+  map->set_block_watched({3, 0, 0}, true);
+  ASSERT_EQ(map->get_block({5, 0, 0}), nullptr);
+  for (int x = 16; x < 96; ++x) ASSERT_TRUE(map->set_node({x, 0, 0}, x % 2 ? stone : dirt));
+  for (int x = 16; x < 96; ++x)
+    EXPECT_EQ(map->get_node({x, 0, 0}).name, x % 2 ? "default:stone" : "default:dirt") << x;
+  EXPECT_FALSE(map->meta({40, 0, 0}).exists());
+  ASSERT_EQ(heard.size(), 16u);
+  EXPECT_EQ(heard.front(), (NodePos{48, 0, 0}));
+  // The block being written becomes watched: the next write into it is heard.
+  ASSERT_TRUE(map->set_node({20, 0, 0}, stone));
+  map->set_block_watched({1, 0, 0}, true);
+  ASSERT_TRUE(map->set_node({21, 0, 0}, stone));
+  EXPECT_EQ(heard.back(), (NodePos{21, 0, 0}));
+  map->set_block_watched({1, 0, 0}, false);
+  map->on_node_changed = nullptr;
+  map->set_report_node_changes(true);
+
+  // The last block before the positive limit lies wholly inside it.
+  ASSERT_TRUE(map->set_node({MAP_LIMIT, 0, 0}, stone));
+  ASSERT_TRUE(map->set_node({MAP_LIMIT - 1, 0, 0}, dirt));
+  EXPECT_EQ(map->get_node({MAP_LIMIT - 1, 0, 0}).name, "default:dirt");
 
   // Refused writes, also into a block already cached: over the limit, ignore, unknown ids.
   const struct {
