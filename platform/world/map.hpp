@@ -409,8 +409,8 @@ class Map {
     return inside && b.meta_.empty() && b.timers_.empty() && !b.watched_;
   }
   void set_write_origin(NodePos bp, bool inside) const {
-    cache_origin_ = cache_block_ && takes_plain_writes(*cache_block_, inside) ? block_origin(bp)
-                                                                              : kNoOrigin;
+    cache_origin_ =
+        cache_block_ && takes_plain_writes(*cache_block_, inside) ? block_origin(bp) : kNoOrigin;
   }
   [[gnu::noinline]] bool write_full_at(int32_t x, int32_t y, int32_t z, content_t c, uint8_t p1,
                                        uint8_t p2, WriteMode mode) {
@@ -425,7 +425,7 @@ class Map {
   // slots per name length (mod 8), each keyed by the name's first and last bytes, which for
   // a name of up to 16 bytes is the whole name. Longer names have a memo of their own, looked
   // at out of line. Leaves the write tables current.
-  static constexpr size_t kEmptySlotSize = SIZE_MAX;  // an empty slot matches no name
+  static constexpr size_t kEmptySlotSize = SIZE_MAX;   // an empty slot matches no name
   static constexpr size_t kNoNameSize = SIZE_MAX - 1;  // a key that matches no slot
   struct NameKey {
     uint64_t lo = 0, hi = 0;
@@ -448,8 +448,8 @@ class Map {
     if (write_tables_current()) [[likely]] {
       const NameKey k = name_key(name);
       const NameMemo* set = &name_memo_[2 * (k.size & (kNameSets - 1))];
-      if (set[0].key.size == k.size && set[0].key.lo == k.lo && set[0].key.hi == k.hi)
-        [[likely]] return set[0].id;
+      if (set[0].key.size == k.size && set[0].key.lo == k.lo && set[0].key.hi == k.hi) [[likely]]
+        return set[0].id;
       if (set[1].key.size == k.size && set[1].key.lo == k.lo && set[1].key.hi == k.hi)
         return set[1].id;
     }
