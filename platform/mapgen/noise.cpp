@@ -195,7 +195,7 @@ double SeededNoise::max3() const {
 LatticeBox3::LatticeBox3(const SeededNoise& noise, NodePos lo, NodePos hi)
     : noise_(noise), lo_(lo), hi_(hi) {
   const NoiseParams& np = noise.params();
-  double freq = 1;
+  double freq = 1, amp = 1, amps = 0;
   for (const uint64_t s : noise.seeds()) {
     Octave o;
     o.seed = s;
@@ -211,6 +211,18 @@ LatticeBox3::LatticeBox3(const SeededNoise& noise, NodePos lo, NodePos hi)
     axis(lo.x, hi.x, np.spread.x, o.axis[0]);
     axis(lo.y, hi.y, np.spread.y, o.axis[1]);
     axis(lo.z, hi.z, np.spread.z, o.axis[2]);
+    // An octave is a mean of its cell's corner products weighted by the fades, and a corner's
+    // product is at most the sum of the point's distances from it along the axes. So each
+    // axis adds at most its largest fade-weighted distance from the cell's two sides.
+    double reach = 0;
+    for (const auto& points : o.axis) {
+      double most = 0;
+      for (const Point& p : points)
+        most = std::max(most, (1 - p.fade) * p.f + p.fade * (1 - p.f));
+      reach += most;
+    }
+    spread_ += std::abs(amp) * reach;
+    amps += std::abs(amp);
     int64_t count[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
       if (o.axis[k].empty()) continue;  // an empty box: every value is worked out as at3 does
@@ -234,9 +246,16 @@ LatticeBox3::LatticeBox3(const SeededNoise& noise, NodePos lo, NodePos hi)
                 uint8_t(lattice_hash(s, o.first[0] + x, o.first[1] + y, o.first[2] + z) & 15);
     }
     octaves_.push_back(std::move(o));
+    amp *= np.persistence;
     freq *= np.lacunarity;
   }
+  // Rounding moves a value by far less than this margin.
+  spread_ = std::abs(np.scale) * spread_ * (1 + 1e-9) +
+            1e-9 * (std::abs(np.offset) + std::abs(np.scale) * amps);
 }
+
+double LatticeBox3::most() const { return noise_.params().offset + spread_; }
+double LatticeBox3::least() const { return noise_.params().offset - spread_; }
 
 double LatticeBox3::at(int32_t x, int32_t y, int32_t z) const {
   if (x < lo_.x || y < lo_.y || z < lo_.z || x > hi_.x || y > hi_.y || z > hi_.z)

@@ -56,6 +56,9 @@ class LatticeBox3 {
  public:
   LatticeBox3(const SeededNoise& noise, NodePos lo, NodePos hi);
   double at(int32_t x, int32_t y, int32_t z) const;
+  // No value at a point of the box lies above most() or below least().
+  double most() const;
+  double least() const;
 
  private:
   // A coordinate's lattice cell, its place in that cell and the fade of that place.
@@ -73,6 +76,7 @@ class LatticeBox3 {
   SeededNoise noise_;
   NodePos lo_, hi_;
   std::vector<Octave> octaves_;
+  double spread_ = 0;  // how far a value of the box may lie from the offset
 };
 
 // One octave of gradient noise at lattice frequency 1, about [-1, 1].

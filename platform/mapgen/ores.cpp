@@ -7,6 +7,8 @@
 // sees the rules that hit it in the same order as when the clusters are laid one after
 // another, and each block is read while it is in the cache instead of once per cluster.
 #include <array>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,20 +20,16 @@ namespace kel::mapgen {
 namespace {
 
 constexpr size_t kBlocks = size_t(kChunkBlocks) * kChunkBlocks * kChunkBlocks;
+// Room left for rounding when a bound of the noise decides a blob cell without the noise.
+constexpr double kSlack = 1e-9;
 
-// One ore rule over one of its height ranges, cut to the chunk.
-struct RangeRule {
-  const ResolvedOre* ore = nullptr;
-  int32_t ylo = 0, yhi = 0;
-  std::optional<LatticeBox3> noise;
-  // Blob: each cell's squared distance from the cube's centre (the ball's radius is 1), x
-  // fastest.
-  std::vector<double> r2;
-};
-
-// What a hit belongs to: a scatter rule, or one blob cluster (its lowest corner).
+// What a hit belongs to: one ore rule over one of its height ranges, or one blob cluster of
+// it (at its lowest corner). Everything a hit needs when it is applied.
 struct HitSource {
-  uint32_t rule;
+  const ResolvedOre* ore;
+  const LatticeBox3* noise;  // blob: its noise, or none
+  const double* r2;          // blob: each cube cell's squared distance from the centre, x fastest
+  double sure_below;         // blob: a cell nearer than this is hit whatever the noise says
   int32_t ox, oy, oz;
 };
 
@@ -39,101 +37,109 @@ struct HitSource {
 // block. An entry holds the node's index in its block (12 bits) and its source (20 bits).
 class Hits {
  public:
-  static constexpr uint32_t kMaxSources = uint32_t(1) << 20;
+  static constexpr uint32_t kPageEntries = 254;
 
-  Hits() { clear(); }
-  // The page of block b with room for n more entries (n <= kPageEntries); write them at the
-  // pointer returned, then commit how many were written. The pointer holds until the next call.
+  // Room in block b's page for n more entries (n <= kPageEntries): write them at the pointer
+  // returned, then commit how many were written.
   uint32_t* room(size_t b, uint32_t n) {
-    uint32_t t = tail_[b];
-    if (t == kNone || pages_[t].count + n > kPageEntries) {
-      const auto p = uint32_t(pages_.size());
-      pages_.emplace_back();
-      if (t == kNone) {
-        head_[b] = p;
-      } else {
-        pages_[t].next = p;
-      }
-      tail_[b] = t = p;
+    Page* t = tail_[b];
+    if (t == nullptr || t->count + n > kPageEntries) {
+      Page& p = pages_.emplace_back();
+      (t == nullptr ? head_[b] : t->next) = &p;
+      tail_[b] = t = &p;
     }
-    Page& page = pages_[t];
-    return page.e + page.count;
+    return t->e + t->count;
   }
-  void commit(size_t b, uint32_t n) { pages_[tail_[b]].count += n; }
+  void commit(size_t b, uint32_t n) { tail_[b]->count += n; }
   // Gathering stops being worth its memory past this; the caller applies what it has.
-  bool full(size_t sources) const { return pages_.size() >= kMaxPages || sources >= kMaxSources; }
+  bool full(size_t sources) const {
+    return pages_.size() >= kMaxPages || sources >= kMaxSources;
+  }
 
   template <class Apply>
   void each_block(Apply&& apply) const {
     for (size_t b = 0; b < kBlocks; ++b)
-      for (uint32_t p = head_[b]; p != kNone; p = pages_[p].next)
-        apply(b, pages_[p].e, pages_[p].count);
+      for (const Page* p = head_[b]; p != nullptr; p = p->next) apply(b, p->e, p->count);
   }
   void clear() {
     pages_.clear();
-    head_.fill(kNone);
-    tail_.fill(kNone);
+    head_.fill(nullptr);
+    tail_.fill(nullptr);
   }
 
  private:
-  static constexpr uint32_t kNone = ~uint32_t(0);
-  static constexpr uint32_t kPageEntries = 254;
   static constexpr size_t kMaxPages = 16384;  // 16 MiB
+  static constexpr size_t kMaxSources = size_t(1) << 20;
   struct Page {
-    Page() : next(kNone), count(0) {}  // the entries are written before they are read
-    uint32_t next, count;
+    Page() {}  // the entries are written before they are read
+    Page* next = nullptr;
+    uint32_t count = 0;
     uint32_t e[kPageEntries];
   };
-  std::vector<Page> pages_;
-  std::array<uint32_t, kBlocks> head_{}, tail_{};
+  std::deque<Page> pages_;  // pages keep their place as more are added
+  std::array<Page*, kBlocks> head_{}, tail_{};
 };
 
-// Records the hits of one row of a cluster: n cells from local (lx, ly, lz) along x, cell j
-// hit where bit (first + j) of bits is set.
-void add_row(Hits& hits, uint32_t source, int32_t lx, int32_t ly, int32_t lz, int32_t n,
-             const uint64_t* bits, uint32_t first) {
+// Records the hits of a cluster's cube of cs cells a side at local (lx, ly, lz), its rows
+// above local height ly_end left out: cell i (x fastest) is hit where bit i of bits is set.
+void add_cluster(Hits& hits, uint32_t source, int32_t lx, int32_t ly, int32_t lz, int32_t cs,
+                 int32_t ly_end, const uint64_t* bits) {
   const uint32_t tag = source << 12;
-  while (n > 0) {
-    const int32_t len = std::min(n, BLOCK_SIZE - (lx & 15));  // up to the block's edge
-    const size_t b = ChunkData::block_index(lx, ly, lz);
-    const auto base = uint32_t(ChunkData::node_index(lx, ly, lz));
-    uint32_t* out = hits.room(b, uint32_t(len));
-    uint32_t count = 0;
-    for (int32_t j = 0; j < len; ++j) {
-      const uint32_t i = first + uint32_t(j);
-      out[count] = tag | (base + uint32_t(j));
-      count += uint32_t(bits[i >> 6] >> (i & 63)) & 1;
+  const int32_t y_end = std::min(ly + cs, ly_end);
+  // The cube in parts of one block each.
+  for (int32_t z0 = lz; z0 < lz + cs; z0 = (z0 | 15) + 1) {
+    const int32_t z1 = std::min(lz + cs, (z0 | 15) + 1);
+    for (int32_t y0 = ly; y0 < y_end; y0 = (y0 | 15) + 1) {
+      const int32_t y1 = std::min(y_end, (y0 | 15) + 1);
+      for (int32_t x0 = lx; x0 < lx + cs; x0 = (x0 | 15) + 1) {
+        const int32_t x1 = std::min(lx + cs, (x0 | 15) + 1);
+        const size_t b = ChunkData::block_index(x0, y0, z0);
+        const auto cells = uint32_t((z1 - z0) * (y1 - y0) * (x1 - x0));
+        const bool whole = cells <= Hits::kPageEntries;
+        uint32_t* out = whole ? hits.room(b, cells) : nullptr;
+        uint32_t count = 0;
+        for (int32_t z = z0; z < z1; ++z)
+          for (int32_t y = y0; y < y1; ++y) {
+            if (!whole) {
+              out = hits.room(b, uint32_t(x1 - x0));
+              count = 0;
+            }
+            const auto node = uint32_t(ChunkData::node_index(x0, y, z));
+            auto i = uint32_t(((z - lz) * cs + (y - ly)) * cs + (x0 - lx));
+            for (int32_t x = x0; x < x1; ++x, ++i) {
+              out[count] = tag | (node + uint32_t(x - x0));
+              count += uint32_t(bits[i >> 6] >> (i & 63)) & 1;
+            }
+            if (!whole) hits.commit(b, count);
+          }
+        if (whole) hits.commit(b, count);
+      }
     }
-    hits.commit(b, count);
-    lx += len;
-    first += uint32_t(len);
-    n -= len;
   }
 }
 
 // Puts the gathered hits into the nodes, block by block.
-void apply_hits(const Hits& hits, const std::vector<RangeRule>& rules,
-                const std::vector<HitSource>& sources, ChunkData& data) {
+void apply_hits(const Hits& hits, const std::vector<HitSource>& sources, ChunkData& data) {
   hits.each_block([&](size_t b, const uint32_t* entries, uint32_t count) {
     MapNode* nodes = data.blocks[b]->nodes().data();
     const int32_t bx = int32_t(b) / (kChunkBlocks * kChunkBlocks);
     const int32_t by = int32_t(b) / kChunkBlocks % kChunkBlocks, bz = int32_t(b) % kChunkBlocks;
-    const NodePos corner =
-        data.minp + NodePos{bx * BLOCK_SIZE, by * BLOCK_SIZE, bz * BLOCK_SIZE};
+    const NodePos corner = data.minp + NodePos{bx * BLOCK_SIZE, by * BLOCK_SIZE, bz * BLOCK_SIZE};
     for (uint32_t k = 0; k < count; ++k) {
       const uint32_t e = entries[k];
       const HitSource& s = sources[e >> 12];
-      const RangeRule& r = rules[s.rule];
-      const ResolvedOre& ore = *r.ore;
+      const ResolvedOre& ore = *s.ore;
       MapNode& n = nodes[e & 4095];
       if (!ore.replaces(n.content)) continue;
-      if (ore.blob) {
+      if (s.r2 != nullptr) {
         const int32_t x = corner.x + int32_t(e & 15), y = corner.y + int32_t((e >> 4) & 15),
                       z = corner.z + int32_t((e >> 8) & 15);
         const int32_t cs = ore.size;
-        const double r2 = r.r2[size_t(((z - s.oz) * cs + (y - s.oy)) * cs + (x - s.ox))];
-        const double value = r.noise ? r.noise->at(x, y, z) : 1.0;
-        if (value - r2 <= ore.threshold) continue;
+        const double r2 = s.r2[size_t(((z - s.oz) * cs + (y - s.oy)) * cs + (x - s.ox))];
+        if (r2 >= s.sure_below) {
+          const double value = s.noise ? s.noise->at(x, y, z) : 1.0;
+          if (value - r2 <= ore.threshold) continue;
+        }
       }
       n.content = ore.ore.content;
       if (ore.set_param2) n.param2 = ore.ore.param2;
@@ -141,25 +147,36 @@ void apply_hits(const Hits& hits, const std::vector<RangeRule>& rules,
   });
 }
 
-// A run of a blob's cells along x that its noise can reach.
-struct BallRow {
-  int32_t dx, dy, dz, n;
-  uint32_t first;  // the index of its first cell in the cube, x fastest
+// The noise of each set of parameters the rules use, over the whole chunk.
+class ChunkNoises {
+ public:
+  ChunkNoises(const ChunkData& data, uint64_t seed) : data_(data), seed_(seed) {}
+  const LatticeBox3& get(const SeededNoise& noise) {
+    for (const auto& [np, box] : boxes_)
+      if (np == noise.params()) return *box;
+    boxes_.emplace_back(noise.params(),
+                        std::make_unique<LatticeBox3>(noise, data_.minp, data_.maxp));
+    return *boxes_.back().second;
+  }
+  uint64_t seed() const { return seed_; }
+
+ private:
+  const ChunkData& data_;
+  uint64_t seed_;
+  std::vector<std::pair<NoiseParams, std::unique_ptr<LatticeBox3>>> boxes_;
 };
 
 }  // namespace
 
 void place_ores(const GenContext& ctx, ChunkData& data) {
   const NodePos chunk = chunk_of_node(data.minp);
-  size_t range_count = 0;
-  for (const ResolvedOre& ore : ctx.ores) range_count += ore.ranges.size();
-  std::vector<RangeRule> rules;
-  rules.reserve(range_count);
+  ChunkNoises noises(data, ctx.seed);
+  std::deque<std::vector<double>> distances;  // per blob rule; sources point into them
   std::vector<HitSource> sources;
   Hits hits;
   std::vector<uint64_t> bits;
   const auto flush = [&] {
-    apply_hits(hits, rules, sources, data);
+    apply_hits(hits, sources, data);
     hits.clear();
     sources.clear();
   };
@@ -167,9 +184,9 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
   for (const ResolvedOre& ore : ctx.ores) {
     const std::optional<SeededNoise> noise =
         ore.noise ? std::optional<SeededNoise>(SeededNoise(*ore.noise, ctx.seed)) : std::nullopt;
-    const double most = noise ? noise->max3() : 1.0;
     const int32_t cs = ore.size;
     const auto cells = uint32_t(cs * cs * cs);
+    const LatticeBox3* box = nullptr;
     for (size_t r = 0; r < ore.ranges.size(); ++r) {
       const int32_t ylo = std::max(ore.ranges[r].lo, data.minp.y);
       const int32_t yhi = std::min(ore.ranges[r].hi, data.maxp.y);
@@ -181,52 +198,38 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
       int64_t clusters = int64_t(expected);
       if (rng.fraction() < expected - double(clusters)) ++clusters;
       if (clusters == 0) continue;
+      if (noise && box == nullptr) box = &noises.get(*noise);
       // The cluster's cube lies inside the chunk (and inside the heights when they leave room).
       const int32_t oy_hi = std::max(ylo, yhi - cs + 1);
-
-      const auto rule = uint32_t(rules.size());
-      RangeRule& rr = rules.emplace_back();
-      rr.ore = &ore;
-      rr.ylo = ylo;
-      rr.yhi = yhi;
-      // Every value this range asks for lies in the chunk, between its heights.
-      if (noise) rr.noise.emplace(*noise, NodePos{data.minp.x, ylo, data.minp.z},
-                                  NodePos{data.maxp.x, yhi, data.maxp.z});
+      const int32_t ly_end = yhi - data.minp.y + 1;
 
       if (ore.blob) {
-        // The cells the noise can reach: one farther out of the ball stays as it is whatever
-        // the noise says. Every cell reached is hit; the noise is asked only where the node is
-        // one the blob may replace.
+        // A cell is hit where its noise less its squared distance from the centre passes the
+        // threshold. Cells too far out for any noise are left out; cells near enough for every
+        // noise need none.
+        const double most = box ? box->most() : 1.0, least = box ? box->least() : 1.0;
         const double radius = cs / 2.0;
-        rr.r2.resize(cells);
-        std::vector<BallRow> ball;
+        std::vector<double>& r2 = distances.emplace_back(cells);
+        bits.assign((cells + 63) / 64, 0);
         for (int32_t dz = 0; dz < cs; ++dz)
           for (int32_t dy = 0; dy < cs; ++dy)
             for (int32_t dx = 0; dx < cs; ++dx) {
               const double fx = (dx + 0.5 - radius) / radius, fy = (dy + 0.5 - radius) / radius,
                            fz = (dz + 0.5 - radius) / radius;
-              const uint32_t i = uint32_t((dz * cs + dy) * cs + dx);
-              rr.r2[i] = fx * fx + fy * fy + fz * fz;
-              if (!(most - rr.r2[i] >= ore.threshold - 1e-9)) continue;
-              if (!ball.empty() && ball.back().dz == dz && ball.back().dy == dy &&
-                  ball.back().dx + ball.back().n == dx)
-                ++ball.back().n;
-              else
-                ball.push_back({dx, dy, dz, 1, i});
+              const auto i = uint32_t((dz * cs + dy) * cs + dx);
+              r2[i] = fx * fx + fy * fy + fz * fz;
+              if (most - r2[i] >= ore.threshold - kSlack) bits[i >> 6] |= uint64_t(1) << (i & 63);
             }
-        bits.assign((cells + 63) / 64, ~uint64_t(0));
+        const double sure_below = least - ore.threshold - kSlack;
         for (int64_t k = 0; k < clusters; ++k) {
           if (hits.full(sources.size())) flush();
           const int32_t ox = rng.range(data.minp.x, data.maxp.x - cs + 1);
           const int32_t oy = rng.range(ylo, oy_hi);
           const int32_t oz = rng.range(data.minp.z, data.maxp.z - cs + 1);
           const auto source = uint32_t(sources.size());
-          sources.push_back({rule, ox, oy, oz});
-          for (const BallRow& row : ball) {
-            if (oy + row.dy > yhi) continue;
-            add_row(hits, source, ox + row.dx - data.minp.x, oy + row.dy - data.minp.y,
-                    oz + row.dz - data.minp.z, row.n, bits.data(), row.first);
-          }
+          sources.push_back({&ore, box, r2.data(), sure_below, ox, oy, oz});
+          add_cluster(hits, source, ox - data.minp.x, oy - data.minp.y, oz - data.minp.z, cs,
+                      ly_end, bits.data());
         }
         continue;
       }
@@ -246,7 +249,7 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
         const int32_t ox = rng.range(data.minp.x, data.maxp.x - cs + 1);
         const int32_t oy = rng.range(ylo, oy_hi);
         const int32_t oz = rng.range(data.minp.z, data.maxp.z - cs + 1);
-        if (rr.noise && rr.noise->at(ox, oy, oz) < ore.threshold) continue;
+        if (box && box->at(ox, oy, oz) < ore.threshold) continue;
         if (every_cell) {
           rng.skip(cells);
         } else {
@@ -254,12 +257,10 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
         }
         if (!source) {
           source = uint32_t(sources.size());
-          sources.push_back({rule, 0, 0, 0});
+          sources.push_back({&ore, nullptr, nullptr, 0, 0, 0, 0});
         }
-        for (int32_t dz = 0; dz < cs; ++dz)
-          for (int32_t dy = 0; dy < cs && oy + dy <= yhi; ++dy)
-            add_row(hits, *source, ox - data.minp.x, oy + dy - data.minp.y, oz + dz - data.minp.z,
-                    cs, bits.data(), uint32_t((dz * cs + dy) * cs));
+        add_cluster(hits, *source, ox - data.minp.x, oy - data.minp.y, oz - data.minp.z, cs,
+                    ly_end, bits.data());
       }
     }
   }
