@@ -1,6 +1,8 @@
 #include "platform/mapgen/generate.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 
 #include "platform/mapgen/hash_random.hpp"
@@ -45,20 +47,58 @@ int32_t decoration_margin(const GenContext& ctx) {
   return m;
 }
 
+// The landscape goes into the blocks a row of 16 nodes along x at a time (a block's nodes
+// run fastest along x), going up through 16 columns at once: a row changes only where one of
+// its columns starts a new run of nodes.
 void lay_landscape_and_dust(const GenContext& ctx, ChunkData& data, ColumnGrid& columns) {
   const int32_t y0 = data.minp.y, y1 = data.maxp.y;
-  MapNode col[kChunkEdge];
-  for (int32_t z = data.minp.z; z <= data.maxp.z; ++z) {
-    for (int32_t x = data.minp.x; x <= data.maxp.x; ++x) {
-      const Column& c = columns.get(x, z);
-      ctx.land.fill(c, y0, y1, col);
-      const int32_t dy = c.height + 1;
-      if (c.dust != CONTENT_IGNORE && dy >= y0 && dy <= y1 && col[dy - y0].content == CONTENT_AIR)
-        col[dy - y0] = MapNode{c.dust, 0, 0};
-      // A new chunk is all air: the air on top needs no writing.
-      int32_t count = kChunkEdge;
-      while (count > 0 && col[count - 1] == MapNode{}) --count;
-      data.set_column(x, z, col, count);
+  NodeRun runs[kChunkEdge];
+  MapNode change[kChunkEdge][BLOCK_SIZE];
+  uint16_t changed[kChunkEdge];
+  for (int32_t lz = 0; lz < kChunkEdge; ++lz) {
+    const int32_t z = data.minp.z + lz;
+    for (int32_t bx = 0; bx < kChunkBlocks; ++bx) {
+      std::fill_n(changed, kChunkEdge, uint16_t(0));
+      for (int32_t i = 0; i < BLOCK_SIZE; ++i) {
+        const Column& c = columns.get(data.minp.x + bx * BLOCK_SIZE + i, z);
+        const int32_t n = ctx.land.runs(c, y0, y1, runs);
+        const uint16_t bit = uint16_t(1u << i);
+        for (int32_t k = 0; k < n; ++k) {
+          const int32_t at = runs[k].lo - y0;
+          change[at][i] = runs[k].node;
+          changed[at] |= bit;
+        }
+        // Dust on the ground where the cell above is air.
+        const int32_t dy = c.height + 1;
+        if (c.dust == CONTENT_IGNORE || dy < y0 || dy > y1) continue;
+        int32_t k = n - 1;
+        while (runs[k].lo > dy) --k;
+        if (runs[k].node.content != CONTENT_AIR) continue;
+        const int32_t at = dy - y0;
+        if (dy + 1 <= y1 && !(changed[at + 1] & bit)) {
+          change[at + 1][i] = runs[k].node;  // the air above the dust
+          changed[at + 1] |= bit;
+        }
+        change[at][i] = MapNode{c.dust, 0, 0};
+        changed[at] |= bit;
+      }
+      MapNode row[BLOCK_SIZE] = {};
+      uint16_t solid = 0;  // columns whose node in the row is not air
+      for (int32_t ly = 0; ly < kChunkEdge; ++ly) {
+        for (uint32_t m = changed[ly]; m != 0; m &= m - 1) {
+          const int i = std::countr_zero(m);
+          row[i] = change[ly][i];
+          if (row[i] == MapNode{})
+            solid &= uint16_t(~(1u << i));
+          else
+            solid |= uint16_t(1u << i);
+        }
+        // A new chunk is all air: rows of air need no writing.
+        if (solid == 0) continue;
+        MapNode* to = data.blocks[ChunkData::block_index(bx * BLOCK_SIZE, ly, lz)]->nodes().data() +
+                      ChunkData::node_index(0, ly, lz);
+        std::memcpy(static_cast<void*>(to), row, sizeof row);
+      }
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "platform/mapgen/landscape.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace kel::mapgen {
 
@@ -8,6 +9,17 @@ content_t Landscape::node_at(const Column& c, int32_t y) const {
   MapNode n;
   fill(c, y, y, &n);
   return n.content;
+}
+
+int32_t Landscape::runs(const Column& c, int32_t y0, int32_t y1, NodeRun* out) const {
+  std::vector<MapNode> nodes(size_t(y1 - y0 + 1));
+  fill(c, y0, y1, nodes.data());
+  int32_t n = 0;
+  for (int32_t y = y0; y <= y1; ++y) {
+    const MapNode& node = nodes[size_t(y - y0)];
+    if (n == 0 || !(out[n - 1].node == node)) out[n++] = NodeRun{y, node};
+  }
+  return n;
 }
 
 void Landscape::column_row(int32_t x0, int32_t n, int32_t z, Column* out) const {

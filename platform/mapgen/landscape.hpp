@@ -28,6 +28,12 @@ inline void fill_nodes(MapNode* first, MapNode* last, MapNode n) {
   for (; first != last; ++first) std::memcpy(static_cast<void*>(first), &bits, sizeof bits);
 }
 
+// Nodes of one kind from `lo` up to the next run's `lo` (the last run up to the range's top).
+struct NodeRun {
+  int32_t lo;
+  MapNode node;
+};
+
 // Water fills every column up to this height.
 constexpr int32_t kWaterLevel = 1;
 
@@ -49,6 +55,9 @@ class Landscape {
   virtual void column_row(int32_t x0, int32_t n, int32_t z, Column* out) const;
   // The column's nodes from y0 up to y1 (both included) into out[0 .. y1 - y0].
   virtual void fill(const Column& c, int32_t y0, int32_t y1, MapNode* out) const = 0;
+  // The same nodes as runs from the bottom up into out (room for y1 - y0 + 1), out[0].lo ==
+  // y0; returns how many.
+  virtual int32_t runs(const Column& c, int32_t y0, int32_t y1, NodeRun* out) const;
   content_t node_at(const Column& c, int32_t y) const;
   // Nothing: no sea (the layered world).
   virtual std::optional<int32_t> water_level() const { return kWaterLevel; }

@@ -59,14 +59,50 @@ class BiomeLandscape : public Landscape {
   }
 
   void fill(const Column& c, int32_t y0, int32_t y1, MapNode* out) const override {
+    each_run(c, y0, y1, [&](int32_t lo, int32_t hi, content_t n) {
+      fill_nodes(out + (lo - y0), out + (hi - y0 + 1), MapNode{n, 0, 0});
+    });
+  }
+
+  int32_t runs(const Column& c, int32_t y0, int32_t y1, NodeRun* out) const override {
+    // Found from the top down, handed out from the bottom up.
+    int32_t n = 0;
+    each_run(c, y0, y1, [&](int32_t lo, int32_t, content_t node) {
+      out[n++] = NodeRun{lo, MapNode{node, 0, 0}};
+    });
+    std::reverse(out, out + n);
+    return n;
+  }
+
+ protected:
+  static constexpr int32_t kRow = BiomeIndex::kRow;
+
+ private:
+  Column make_column(int32_t height, double heat, double humidity, BiomeIndex::Near near,
+                     BiomeIndex::Near near_kept) const {
+    Column c;
+    c.height = height;
+    c.heat = float(heat);
+    c.humidity = float(humidity);
+    c.biome = biomes_.choose(c.height, heat, humidity, near);
+    c.near = near_kept;
+    c.ground = node_at(c, c.height);
+    if (c.biome >= 0 && c.height >= kWaterLevel) c.dust = biome(c).dust;
+    return c;
+  }
+  const ResolvedBiome& biome(const Column& c) const { return biomes_.biomes()[size_t(c.biome)]; }
+
+  // Calls emit(lo, hi, node) for the column's runs between y0 and y1 from the top down.
+  template <class Emit>
+  void each_run(const Column& c, int32_t y0, int32_t y1, Emit&& emit) const {
     const int32_t h = c.height;
-    // Filled from y1 downwards: `down_to(lo, n)` puts n at the heights above lo not yet
-    // filled, and what is left is from y0 to y.
+    // `down_to(lo, n)` puts n at the heights above lo not yet done; what is left is from y0
+    // to y.
     int32_t y = y1;
     const auto down_to = [&](int64_t lo, content_t n) {
       const int32_t stop = int32_t(std::max<int64_t>(lo, int64_t(y0) - 1));
       if (y <= stop) return;
-      fill_nodes(out + (stop + 1 - y0), out + (y - y0 + 1), MapNode{n, 0, 0});
+      emit(stop + 1, y, n);
       y = stop;
     };
     // Air above the ground and the sea.
@@ -94,8 +130,8 @@ class BiomeLandscape : public Landscape {
     down_to(int64_t(h) - depth_top, top);
     down_to(int64_t(h) - depth_top - depth_filler, filler);
     if (y < y0) return;
-    // Stone: each height takes the stone of the biome that holds it.
-    // Runs of one stone are written at once (most biomes keep the terrain's stone).
+    // Stone: each height takes the stone of the biome that holds it; runs of one stone are
+    // joined (most biomes keep the terrain's stone).
     content_t run = CONTENT_IGNORE;
     int32_t run_top = y;
     biomes_.runs(y0, y, c.heat, c.humidity, c.near, [&](int32_t, int32_t hi, int16_t at) {
@@ -103,32 +139,13 @@ class BiomeLandscape : public Landscape {
                               ? biomes_.biomes()[size_t(at)].stone
                               : stone_;
       if (s != run) {
-        if (run != CONTENT_IGNORE)
-          fill_nodes(out + (hi + 1 - y0), out + (run_top - y0 + 1), MapNode{run, 0, 0});
+        if (run != CONTENT_IGNORE) emit(hi + 1, run_top, run);
         run = s;
         run_top = hi;
       }
     });
-    fill_nodes(out, out + (run_top - y0 + 1), MapNode{run, 0, 0});
+    emit(y0, run_top, run);
   }
-
- protected:
-  static constexpr int32_t kRow = BiomeIndex::kRow;
-
- private:
-  Column make_column(int32_t height, double heat, double humidity, BiomeIndex::Near near,
-                     BiomeIndex::Near near_kept) const {
-    Column c;
-    c.height = height;
-    c.heat = float(heat);
-    c.humidity = float(humidity);
-    c.biome = biomes_.choose(c.height, heat, humidity, near);
-    c.near = near_kept;
-    c.ground = node_at(c, c.height);
-    if (c.biome >= 0 && c.height >= kWaterLevel) c.dust = biome(c).dust;
-    return c;
-  }
-  const ResolvedBiome& biome(const Column& c) const { return biomes_.biomes()[size_t(c.biome)]; }
 
   const Climate& climate_;
   const BiomeIndex& biomes_;
