@@ -217,8 +217,7 @@ LatticeBox3::LatticeBox3(const SeededNoise& noise, NodePos lo, NodePos hi)
     double reach = 0;
     for (const auto& points : o.axis) {
       double most = 0;
-      for (const Point& p : points)
-        most = std::max(most, (1 - p.fade) * p.f + p.fade * (1 - p.f));
+      for (const Point& p : points) most = std::max(most, (1 - p.fade) * p.f + p.fade * (1 - p.f));
       reach += most;
     }
     spread_ += std::abs(amp) * reach;
@@ -226,9 +225,9 @@ LatticeBox3::LatticeBox3(const SeededNoise& noise, NodePos lo, NodePos hi)
     int64_t count[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
       if (o.axis[k].empty()) continue;  // an empty box: every value is worked out as at3 does
-      const auto [mn, mx] = std::minmax_element(
-          o.axis[k].begin(), o.axis[k].end(),
-          [](const Point& a, const Point& b) { return a.cell < b.cell; });
+      const auto [mn, mx] =
+          std::minmax_element(o.axis[k].begin(), o.axis[k].end(),
+                              [](const Point& a, const Point& b) { return a.cell < b.cell; });
       o.first[k] = mn->cell;
       count[k] = int64_t(mx->cell) - mn->cell + 2;
     }

@@ -68,7 +68,7 @@ class LatticeBox3 {
   };
   struct Octave {
     uint64_t seed = 0;
-    std::vector<Point> axis[3];  // per axis, from lo
+    std::vector<Point> axis[3];    // per axis, from lo
     int32_t first[3] = {0, 0, 0};  // the lowest lattice corner
     size_t row = 0, layer = 0;
     std::vector<uint8_t> grad;  // empty: hashed per value

@@ -52,9 +52,7 @@ class Hits {
   }
   void commit(size_t b, uint32_t n) { tail_[b]->count += n; }
   // Gathering stops being worth its memory past this; the caller applies what it has.
-  bool full(size_t sources) const {
-    return pages_.size() >= kMaxPages || sources >= kMaxSources;
-  }
+  bool full(size_t sources) const { return pages_.size() >= kMaxPages || sources >= kMaxSources; }
 
   template <class Apply>
   void each_block(Apply&& apply) const {
@@ -118,6 +116,26 @@ void add_cluster(Hits& hits, uint32_t source, int32_t lx, int32_t ly, int32_t lz
   }
 }
 
+// Records hits at n cells along x from local (lx, ly, lz).
+void add_run(Hits& hits, uint32_t source, int32_t lx, int32_t ly, int32_t lz, int32_t n) {
+  const uint32_t tag = source << 12;
+  while (n > 0) {
+    const int32_t len = std::min(n, BLOCK_SIZE - (lx & 15));  // up to the block's edge
+    const size_t b = ChunkData::block_index(lx, ly, lz);
+    const auto node = uint32_t(ChunkData::node_index(lx, ly, lz));
+    uint32_t* out = hits.room(b, uint32_t(len));
+    for (int32_t j = 0; j < len; ++j) out[j] = tag | (node + uint32_t(j));
+    hits.commit(b, uint32_t(len));
+    lx += len;
+    n -= len;
+  }
+}
+
+// A run of a blob's cells along x that its noise can reach.
+struct BallRow {
+  int32_t dx, dy, dz, n;
+};
+
 // Puts the gathered hits into the nodes, block by block.
 void apply_hits(const Hits& hits, const std::vector<HitSource>& sources, ChunkData& data) {
   hits.each_block([&](size_t b, const uint32_t* entries, uint32_t count) {
@@ -150,27 +168,32 @@ void apply_hits(const Hits& hits, const std::vector<HitSource>& sources, ChunkDa
 // The noise of each set of parameters the rules use, over the whole chunk.
 class ChunkNoises {
  public:
-  ChunkNoises(const ChunkData& data, uint64_t seed) : data_(data), seed_(seed) {}
-  const LatticeBox3& get(const SeededNoise& noise) {
-    for (const auto& [np, box] : boxes_)
-      if (np == noise.params()) return *box;
-    boxes_.emplace_back(noise.params(),
-                        std::make_unique<LatticeBox3>(noise, data_.minp, data_.maxp));
-    return *boxes_.back().second;
+  explicit ChunkNoises(const ChunkData& data) : data_(data) {}
+  // The noise between the heights ylo and yhi of the chunk.
+  const LatticeBox3& get(const SeededNoise& noise, int32_t ylo, int32_t yhi) {
+    for (const Box& b : boxes_)
+      if (b.params == noise.params() && b.ylo == ylo && b.yhi == yhi) return *b.box;
+    boxes_.push_back({noise.params(), ylo, yhi,
+                      std::make_unique<LatticeBox3>(noise, NodePos{data_.minp.x, ylo, data_.minp.z},
+                                                    NodePos{data_.maxp.x, yhi, data_.maxp.z})});
+    return *boxes_.back().box;
   }
-  uint64_t seed() const { return seed_; }
 
  private:
   const ChunkData& data_;
-  uint64_t seed_;
-  std::vector<std::pair<NoiseParams, std::unique_ptr<LatticeBox3>>> boxes_;
+  struct Box {
+    NoiseParams params;
+    int32_t ylo, yhi;
+    std::unique_ptr<LatticeBox3> box;
+  };
+  std::vector<Box> boxes_;
 };
 
 }  // namespace
 
 void place_ores(const GenContext& ctx, ChunkData& data) {
   const NodePos chunk = chunk_of_node(data.minp);
-  ChunkNoises noises(data, ctx.seed);
+  ChunkNoises noises(data);
   std::deque<std::vector<double>> distances;  // per blob rule; sources point into them
   std::vector<HitSource> sources;
   Hits hits;
@@ -186,7 +209,6 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
         ore.noise ? std::optional<SeededNoise>(SeededNoise(*ore.noise, ctx.seed)) : std::nullopt;
     const int32_t cs = ore.size;
     const auto cells = uint32_t(cs * cs * cs);
-    const LatticeBox3* box = nullptr;
     for (size_t r = 0; r < ore.ranges.size(); ++r) {
       const int32_t ylo = std::max(ore.ranges[r].lo, data.minp.y);
       const int32_t yhi = std::min(ore.ranges[r].hi, data.maxp.y);
@@ -198,7 +220,8 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
       int64_t clusters = int64_t(expected);
       if (rng.fraction() < expected - double(clusters)) ++clusters;
       if (clusters == 0) continue;
-      if (noise && box == nullptr) box = &noises.get(*noise);
+      // Every value this range asks for lies in the chunk, between its heights.
+      const LatticeBox3* box = noise ? &noises.get(*noise, ylo, yhi) : nullptr;
       // The cluster's cube lies inside the chunk (and inside the heights when they leave room).
       const int32_t oy_hi = std::max(ylo, yhi - cs + 1);
       const int32_t ly_end = yhi - data.minp.y + 1;
@@ -210,15 +233,20 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
         const double most = box ? box->most() : 1.0, least = box ? box->least() : 1.0;
         const double radius = cs / 2.0;
         std::vector<double>& r2 = distances.emplace_back(cells);
-        bits.assign((cells + 63) / 64, 0);
+        std::vector<BallRow> ball;
         for (int32_t dz = 0; dz < cs; ++dz)
           for (int32_t dy = 0; dy < cs; ++dy)
             for (int32_t dx = 0; dx < cs; ++dx) {
               const double fx = (dx + 0.5 - radius) / radius, fy = (dy + 0.5 - radius) / radius,
                            fz = (dz + 0.5 - radius) / radius;
-              const auto i = uint32_t((dz * cs + dy) * cs + dx);
+              const auto i = size_t((dz * cs + dy) * cs + dx);
               r2[i] = fx * fx + fy * fy + fz * fz;
-              if (most - r2[i] >= ore.threshold - kSlack) bits[i >> 6] |= uint64_t(1) << (i & 63);
+              if (!(most - r2[i] >= ore.threshold - kSlack)) continue;
+              BallRow* last = ball.empty() ? nullptr : &ball.back();
+              if (last && last->dz == dz && last->dy == dy && last->dx + last->n == dx)
+                ++last->n;
+              else
+                ball.push_back({dx, dy, dz, 1});
             }
         const double sure_below = least - ore.threshold - kSlack;
         for (int64_t k = 0; k < clusters; ++k) {
@@ -228,8 +256,10 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
           const int32_t oz = rng.range(data.minp.z, data.maxp.z - cs + 1);
           const auto source = uint32_t(sources.size());
           sources.push_back({&ore, box, r2.data(), sure_below, ox, oy, oz});
-          add_cluster(hits, source, ox - data.minp.x, oy - data.minp.y, oz - data.minp.z, cs,
-                      ly_end, bits.data());
+          for (const BallRow& row : ball)
+            if (oy + row.dy <= yhi)
+              add_run(hits, source, ox + row.dx - data.minp.x, oy + row.dy - data.minp.y,
+                      oz + row.dz - data.minp.z, row.n);
         }
         continue;
       }
@@ -259,8 +289,8 @@ void place_ores(const GenContext& ctx, ChunkData& data) {
           source = uint32_t(sources.size());
           sources.push_back({&ore, nullptr, nullptr, 0, 0, 0, 0});
         }
-        add_cluster(hits, *source, ox - data.minp.x, oy - data.minp.y, oz - data.minp.z, cs,
-                    ly_end, bits.data());
+        add_cluster(hits, *source, ox - data.minp.x, oy - data.minp.y, oz - data.minp.z, cs, ly_end,
+                    bits.data());
       }
     }
   }

@@ -12,11 +12,11 @@
 
 #include "mods/catalogue.hpp"
 #include "mods/default/loader.hpp"
-#include "tests/support/plain_ores.hpp"
 #include "mods/default/table.hpp"
 #include "platform/core/text.hpp"
 #include "platform/mapgen/chunk.hpp"
 #include "platform/packages/trees/trees.hpp"
+#include "tests/support/plain_ores.hpp"
 #include "tests/support/test_world.hpp"
 
 namespace kel::test {

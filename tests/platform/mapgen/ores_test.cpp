@@ -5,8 +5,8 @@
 #include <map>
 
 #include "platform/mapgen/hash_random.hpp"
-#include "tests/support/plain_ores.hpp"
 #include "tests/support/mapgen_world.hpp"
+#include "tests/support/plain_ores.hpp"
 
 namespace kel::test {
 namespace {
