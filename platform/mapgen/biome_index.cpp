@@ -45,6 +45,10 @@ BiomeIndex::BiomeIndex(const std::vector<ResolvedBiome>& biomes) : biomes_(biome
     group_of_.push_back(size_t(it - groups_.begin()));
     if (it == groups_.end()) groups_.push_back(std::move(here));
   }
+  constexpr int32_t kTableSize = 2048;
+  if (bounds_.size() <= std::numeric_limits<uint16_t>::max())
+    for (int32_t y = kTableLow; y < kTableLow + kTableSize; ++y)
+      segment_table_.push_back(uint16_t(segment_search(y)));
   // Climate points out of range would compare unlike the search in full.
   for (const Point& p : points_)
     if (!std::isfinite(p.heat) || !std::isfinite(p.humidity))
@@ -70,37 +74,103 @@ int16_t BiomeIndex::nearest(size_t group, double heat, double humidity) const {
   return best;
 }
 
+namespace {
+
+constexpr size_t kMaxGroupPoints = 64;
+
+struct GroupPoints {
+  const double *heat, *humidity, *id;
+  size_t count;
+};
+
+// Point by point over the whole row, so the loop over the row runs in vector registers; the
+// same distances and comparisons as BiomeIndex::nearest.
+[[gnu::always_inline]] inline void nearest_points_by(const GroupPoints& pts, const double* heat,
+                                                     const double* humidity, int32_t n,
+                                                     double* best_d, double* second_d,
+                                                     double* best) {
+  for (size_t p = 0; p < pts.count; ++p) {
+    const double ph = pts.heat[p], pm = pts.humidity[p], pd = pts.id[p];
+    for (int32_t i = 0; i < n; ++i) {
+      const double dh = ph - heat[i], dm = pm - humidity[i];
+      const double d = dh * dh + dm * dm;
+      const double bd = best_d[i], sd = second_d[i], bp = best[i];
+      const double far = bd < d ? d : bd;
+      second_d[i] = far < sd ? far : sd;
+      best[i] = d < bd ? pd : bp;
+      best_d[i] = d < bd ? d : bd;
+    }
+  }
+}
+
+// Wider vectors where the processor has them; nothing is fused, so the distances are the same.
+[[gnu::target("avx2,no-fma")]] void nearest_points_wide(const GroupPoints& pts, const double* heat,
+                                                        const double* humidity, int32_t n,
+                                                        double* best_d, double* second_d,
+                                                        double* best) {
+  nearest_points_by(pts, heat, humidity, n, best_d, second_d, best);
+}
+
+void nearest_points_plain(const GroupPoints& pts, const double* heat, const double* humidity,
+                          int32_t n, double* best_d, double* second_d, double* best) {
+  nearest_points_by(pts, heat, humidity, n, best_d, second_d, best);
+}
+
+void nearest_points(const GroupPoints& pts, const double* heat, const double* humidity, int32_t n,
+                    double* best_d, double* second_d, double* best) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide)
+    nearest_points_wide(pts, heat, humidity, n, best_d, second_d, best);
+  else
+    nearest_points_plain(pts, heat, humidity, n, best_d, second_d, best);
+}
+
+}  // namespace
+
 void BiomeIndex::nearest_row(const double* heat, const double* humidity, int32_t n,
                              Near* near) const {
+  nearest_row(heat, humidity, n, near, nullptr);
+}
+
+void BiomeIndex::nearest_row(const double* heat, const double* humidity, int32_t n, Near* near,
+                             Near* kept) const {
   constexpr double inf = std::numeric_limits<double>::infinity();
   for (size_t g = 0; g < groups_.size() && g < Near::kGroups; ++g) {
     // With one point (or none) there is nothing to compare: left to pick() if ever needed.
     if (groups_[g].size() <= 1) continue;
-    // Point by point over the whole row, so the loop over the row runs in vector registers;
-    // the same distances and comparisons as nearest().
     double best_d[kRow], second_d[kRow], best[kRow];
     std::fill_n(best_d, n, inf);
     std::fill_n(second_d, n, inf);
     std::fill_n(best, n, -1.0);
-    for (const int16_t p : groups_[g]) {
-      const double ph = points_[size_t(p)].heat, pm = points_[size_t(p)].humidity;
-      const double pd = p;
-      for (int32_t i = 0; i < n; ++i) {
-        const double dh = ph - heat[i], dm = pm - humidity[i];
-        const double d = dh * dh + dm * dm;
-        const double bd = best_d[i], sd = second_d[i], bp = best[i];
-        const double far = bd < d ? d : bd;
-        second_d[i] = far < sd ? far : sd;
-        best[i] = d < bd ? pd : bp;
-        best_d[i] = d < bd ? d : bd;
+    const std::vector<int16_t>& group = groups_[g];
+    for (size_t from = 0; from < group.size(); from += kMaxGroupPoints) {
+      double ph[kMaxGroupPoints], pm[kMaxGroupPoints], pid[kMaxGroupPoints];
+      size_t count = 0;
+      for (size_t k = from; k < group.size() && count < kMaxGroupPoints; ++k, ++count) {
+        ph[count] = points_[size_t(group[k])].heat;
+        pm[count] = points_[size_t(group[k])].humidity;
+        pid[count] = group[k];
       }
+      nearest_points({ph, pm, pid, count}, heat, humidity, n, best_d, second_d, best);
     }
     for (int32_t i = 0; i < n; ++i)
       near[i].point[g] = best[i] < 0 || !(best_d[i] < second_d[i]) ? int16_t(-1) : int16_t(best[i]);
+    if (!kept) continue;
+    // Rounding the climate by e moves each distance d by at most 2e*sqrt(2d) + 2e^2; when the
+    // nearest point stays nearer than the second by more than that (and a wide slack for the
+    // arithmetic), it is the nearest of the rounded climate too.
+    for (int32_t i = 0; i < n; ++i) {
+      const double kh = double(float(heat[i])), km = double(float(humidity[i]));
+      const double e = std::max(std::abs(kh - heat[i]), std::abs(km - humidity[i]));
+      const double lo = best_d[i] + 2 * e * std::sqrt(2 * best_d[i]) + 2 * e * e;
+      const double hi = second_d[i] - 2 * e * std::sqrt(2 * second_d[i]) - 2 * e * e;
+      const bool same = near[i].point[g] >= 0 && hi - lo > 1e-9 * (1 + second_d[i]);
+      kept[i].point[g] = same ? near[i].point[g] : nearest(g, kh, km);
+    }
   }
 }
 
-size_t BiomeIndex::segment_of(int32_t y) const {
+size_t BiomeIndex::segment_search(int32_t y) const {
   return size_t(std::upper_bound(bounds_.begin(), bounds_.end(), y) - bounds_.begin()) - 1;
 }
 

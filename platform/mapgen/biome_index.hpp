@@ -48,6 +48,10 @@ class BiomeIndex {
   // The nearest points of n climates at once, into near[0 .. n), n <= kRow.
   static constexpr int32_t kRow = 128;
   void nearest_row(const double* heat, const double* humidity, int32_t n, Near* near) const;
+  // Also those of the same climates rounded to float (as a Column keeps them) into kept: taken
+  // from the first wherever the rounding cannot change which point is strictly nearest.
+  void nearest_row(const double* heat, const double* humidity, int32_t n, Near* near,
+                   Near* kept) const;
   // Calls fn(y_low, y_high, biome) for the runs of [lo, hi] with one biome each, downwards.
   template <class F>
   void runs(int32_t lo, int32_t hi, double heat, double humidity, F&& fn) const {
@@ -73,7 +77,12 @@ class BiomeIndex {
   struct Point {
     double heat, humidity;
   };
-  size_t segment_of(int32_t y) const;
+  size_t segment_of(int32_t y) const {
+    const int64_t at = int64_t(y) - kTableLow;
+    if (at >= 0 && at < int64_t(segment_table_.size())) return segment_table_[size_t(at)];
+    return segment_search(y);
+  }
+  size_t segment_search(int32_t y) const;
   int16_t pick(size_t segment, double heat, double humidity) const;
   int16_t nearest(size_t group, double heat, double humidity) const;
   int16_t pick(size_t segment, double heat, double humidity, Near& near) const {
@@ -87,7 +96,10 @@ class BiomeIndex {
   }
 
   std::vector<ResolvedBiome> biomes_;
-  std::vector<int32_t> bounds_;                 // segment i starts at bounds_[i]
+  std::vector<int32_t> bounds_;  // segment i starts at bounds_[i]
+  // segment_of(y) for y in [kTableLow, kTableLow + size): the heights chunks are mostly made at.
+  static constexpr int32_t kTableLow = -1024;
+  std::vector<uint16_t> segment_table_;
   std::vector<std::vector<int16_t>> segments_;  // the candidates of each segment
   std::vector<Point> points_;                   // the distinct climate points
   std::vector<std::vector<int16_t>> groups_;    // the distinct sets of a segment's points

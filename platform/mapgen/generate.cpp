@@ -24,7 +24,7 @@ ColumnGrid::ColumnGrid(const Landscape& land, NodePos minp, int32_t margin)
   }
 }
 
-const Column& ColumnGrid::get(int32_t x, int32_t z) {
+const Column& ColumnGrid::work_out(int32_t x, int32_t z) {
   const int32_t i = x - x0_, k = z - z0_;
   if (i < 0 || k < 0 || i >= width_ || k >= width_) {
     scratch_ = land_.column(x, z);
@@ -71,8 +71,8 @@ void lay_landscape_and_dust(const GenContext& ctx, ChunkData& data, ColumnGrid& 
         // Dust on the ground where the cell above is air.
         const int32_t dy = c.height + 1;
         if (c.dust == CONTENT_IGNORE || dy < y0 || dy > y1) continue;
-        int32_t k = n - 1;
-        while (runs[k].lo > dy) --k;
+        int32_t k = 0;
+        while (runs[k].lo > dy) ++k;
         if (runs[k].node.content != CONTENT_AIR) continue;
         const int32_t at = dy - y0;
         if (dy + 1 <= y1 && !(changed[at + 1] & bit)) {
@@ -115,15 +115,12 @@ void generate_nodes(const GenContext& ctx, ChunkData& data, ColumnGrid& columns)
 
 std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, ChunkData& data,
                                                    ColumnGrid& columns) {
-  // Cover above the chunk's top comes from the landscape (the chunk above is not made yet).
-  std::vector<uint8_t> covered_above(size_t(kChunkEdge) * kChunkEdge);
-  for (int32_t z = 0; z < kChunkEdge; ++z)
-    for (int32_t x = 0; x < kChunkEdge; ++x) {
-      const Column& c = columns.get(data.minp.x + x, data.minp.z + z);
-      const content_t above = ctx.land.node_at(c, data.maxp.y + 1);
-      covered_above[size_t(z) * kChunkEdge + size_t(x)] =
-          !ctx.items.features(above).sunlight_propagates;
-    }
+  // Cover above the chunk's top comes from the landscape (the chunk above is not made yet);
+  // asked only until a column is found open.
+  const auto covered_above = [&](int32_t x, int32_t z) {
+    const Column& c = columns.get(data.minp.x + x, data.minp.z + z);
+    return !ctx.items.features(ctx.land.node_at(c, data.maxp.y + 1)).sunlight_propagates;
+  };
   std::vector<std::unique_ptr<MapBlock>> blocks;
   blocks.reserve(data.blocks.size());
   for (int32_t bx = 0; bx < kChunkBlocks; ++bx) {
@@ -140,7 +137,7 @@ std::vector<std::unique_ptr<MapBlock>> make_blocks(const GenContext& ctx, ChunkD
                 by + 1 < kChunkBlocks
                     ? !ctx.items.features(data.local(cx, (by + 1) * BLOCK_SIZE, cz).content)
                            .sunlight_propagates
-                    : covered_above[size_t(cz) * kChunkEdge + size_t(cx)] != 0;
+                    : covered_above(cx, cz);
           }
         }
         block->underground = underground;

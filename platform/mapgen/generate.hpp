@@ -41,9 +41,18 @@ struct GeneratedChunk {
 class ColumnGrid {
  public:
   ColumnGrid(const Landscape& land, NodePos minp, int32_t margin);
-  const Column& get(int32_t x, int32_t z);
+  const Column& get(int32_t x, int32_t z) {
+    const int32_t i = x - x0_, k = z - z0_;
+    if (i >= 0 && k >= 0 && i < width_ && k < width_) {
+      const size_t at = size_t(k) * size_t(width_) + size_t(i);
+      if (known_[at]) return columns_[at];
+    }
+    return work_out(x, z);
+  }
 
  private:
+  const Column& work_out(int32_t x, int32_t z);
+
   const Landscape& land_;
   int32_t x0_, z0_, width_;
   std::vector<Column> columns_;

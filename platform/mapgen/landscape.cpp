@@ -19,6 +19,7 @@ int32_t Landscape::runs(const Column& c, int32_t y0, int32_t y1, NodeRun* out) c
     const MapNode& node = nodes[size_t(y - y0)];
     if (n == 0 || !(out[n - 1].node == node)) out[n++] = NodeRun{y, node};
   }
+  std::reverse(out, out + n);
   return n;
 }
 

@@ -28,7 +28,7 @@ inline void fill_nodes(MapNode* first, MapNode* last, MapNode n) {
   for (; first != last; ++first) std::memcpy(static_cast<void*>(first), &bits, sizeof bits);
 }
 
-// Nodes of one kind from `lo` up to the next run's `lo` (the last run up to the range's top).
+// Nodes of one kind from `lo` up to below the run above it (the first run up to the range's top).
 struct NodeRun {
   int32_t lo;
   MapNode node;
@@ -55,8 +55,8 @@ class Landscape {
   virtual void column_row(int32_t x0, int32_t n, int32_t z, Column* out) const;
   // The column's nodes from y0 up to y1 (both included) into out[0 .. y1 - y0].
   virtual void fill(const Column& c, int32_t y0, int32_t y1, MapNode* out) const = 0;
-  // The same nodes as runs from the bottom up into out (room for y1 - y0 + 1), out[0].lo ==
-  // y0; returns how many.
+  // The same nodes as runs from the top down into out (room for y1 - y0 + 1), the last one's
+  // lo == y0; returns how many.
   virtual int32_t runs(const Column& c, int32_t y0, int32_t y1, NodeRun* out) const;
   content_t node_at(const Column& c, int32_t y) const;
   // Nothing: no sea (the layered world).

@@ -20,6 +20,8 @@ class BiomeLandscape : public Landscape {
     stone_ = n.generator_node("mapgen_stone", user).value_or(CONTENT_AIR);
     water_ = n.generator_node("mapgen_water_source", user).value_or(CONTENT_AIR);
     has_ground_ = stone_ != CONTENT_AIR;
+    for (const ResolvedBiome& b : biomes_.biomes())
+      stones_.push_back(b.stone != CONTENT_IGNORE ? b.stone : stone_);
     if (biomes_.empty()) {
       grass_ = n.generator_node("mapgen_dirt_with_grass", user).value_or(stone_);
       dirt_ = n.generator_node("mapgen_dirt", user).value_or(stone_);
@@ -40,37 +42,34 @@ class BiomeLandscape : public Landscape {
 
   void column_row(int32_t x0, int32_t n, int32_t z, Column* out) const override {
     int32_t height[kRow];
-    double heat[kRow], humidity[kRow], heat_kept[kRow], humidity_kept[kRow];
+    double heat[kRow], humidity[kRow];
     BiomeIndex::Near near[kRow], near_kept[kRow];
     for (int32_t done = 0; done < n; done += kRow) {
       const int32_t k = std::min(kRow, n - done);
       surface_row(x0 + done, k, z, height);
       climate_.row(x0 + done, k, z, heat, humidity);
-      // The climate as a column keeps it, for the stone below.
-      for (int32_t i = 0; i < k; ++i) {
-        heat_kept[i] = float(heat[i]);
-        humidity_kept[i] = float(humidity[i]);
-      }
-      biomes_.nearest_row(heat, humidity, k, near);
-      biomes_.nearest_row(heat_kept, humidity_kept, k, near_kept);
+      // Also for the climate as a column keeps it (float), for the stone below.
+      biomes_.nearest_row(heat, humidity, k, near, near_kept);
       for (int32_t i = 0; i < k; ++i)
         out[done + i] = make_column(height[i], heat[i], humidity[i], near[i], near_kept[i]);
     }
   }
 
   void fill(const Column& c, int32_t y0, int32_t y1, MapNode* out) const override {
+    if (y0 == y1) {  // one node (neighbour and cover tests)
+      out[0] = MapNode{node(c, y0), 0, 0};
+      return;
+    }
     each_run(c, y0, y1, [&](int32_t lo, int32_t hi, content_t n) {
       fill_nodes(out + (lo - y0), out + (hi - y0 + 1), MapNode{n, 0, 0});
     });
   }
 
   int32_t runs(const Column& c, int32_t y0, int32_t y1, NodeRun* out) const override {
-    // Found from the top down, handed out from the bottom up.
     int32_t n = 0;
     each_run(c, y0, y1, [&](int32_t lo, int32_t, content_t node) {
       out[n++] = NodeRun{lo, MapNode{node, 0, 0}};
     });
-    std::reverse(out, out + n);
     return n;
   }
 
@@ -91,6 +90,31 @@ class BiomeLandscape : public Landscape {
     return c;
   }
   const ResolvedBiome& biome(const Column& c) const { return biomes_.biomes()[size_t(c.biome)]; }
+  // The stone under biome `at` (-1: none, the terrain's).
+  content_t stone_of(int16_t at) const { return at >= 0 ? stones_[size_t(at)] : stone_; }
+
+  // The node at y: the same as each_run gives there.
+  content_t node(const Column& c, int32_t y) const {
+    const int32_t h = c.height;
+    if (y > std::max(h, kWaterLevel)) return CONTENT_AIR;
+    const ResolvedBiome* b = c.biome >= 0 ? &biome(c) : nullptr;
+    if (y > h) {
+      if (b && y > std::max<int64_t>(h, int64_t(kWaterLevel) - b->depth_water_top))
+        return b->water_top;
+      return water_;
+    }
+    if (b) {
+      if (int64_t(y) > int64_t(h) - b->depth_top) return b->top;
+      if (int64_t(y) > int64_t(h) - b->depth_top - b->depth_filler) return b->filler;
+    } else if (biomes_.empty()) {
+      const bool wet = h <= kWaterLevel;
+      if (int64_t(y) > int64_t(h) - 1) return wet ? sand_ : grass_;
+      if (int64_t(y) > int64_t(h) - 1 - kDefaultFillerDepth) return wet ? sand_ : dirt_;
+    }
+    BiomeIndex::Near near = c.near;
+    const int16_t at = biomes_.choose(y, c.heat, c.humidity, near);
+    return stone_of(at);
+  }
 
   // Calls emit(lo, hi, node) for the column's runs between y0 and y1 from the top down.
   template <class Emit>
@@ -135,9 +159,7 @@ class BiomeLandscape : public Landscape {
     content_t run = CONTENT_IGNORE;
     int32_t run_top = y;
     biomes_.runs(y0, y, c.heat, c.humidity, c.near, [&](int32_t, int32_t hi, int16_t at) {
-      const content_t s = at >= 0 && biomes_.biomes()[size_t(at)].stone != CONTENT_IGNORE
-                              ? biomes_.biomes()[size_t(at)].stone
-                              : stone_;
+      const content_t s = stone_of(at);
       if (s != run) {
         if (run != CONTENT_IGNORE) emit(hi + 1, run_top, run);
         run = s;
@@ -151,6 +173,7 @@ class BiomeLandscape : public Landscape {
   const BiomeIndex& biomes_;
   content_t stone_ = CONTENT_AIR, water_ = CONTENT_AIR;
   content_t grass_ = CONTENT_AIR, dirt_ = CONTENT_AIR, sand_ = CONTENT_AIR;
+  std::vector<content_t> stones_;  // by biome
 };
 
 class HillsLandscape final : public BiomeLandscape {

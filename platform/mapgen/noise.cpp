@@ -64,6 +64,48 @@ inline uint64_t octave_seed(const NoiseParams& np, uint64_t world_seed, int octa
   return hash_seed(world_seed, {np.seed, octave});
 }
 
+// One octave's values for a run of a row within one lattice cell, added to out: the same
+// steps as gradient2.
+struct CellRun {
+  double g[8];  // the corners' gradients: (x0, z0), (x0 + 1, z0), (x0, z0 + 1), (x0 + 1, z0 + 1)
+  double cell, fz, v, amp;
+};
+
+[[gnu::always_inline]] inline void add_cell_run_by(const CellRun& r, const double* xx, double* out,
+                                                   int32_t n) {
+  const double a0 = r.g[0], a1 = r.g[1], b0 = r.g[2], b1 = r.g[3];
+  const double c0 = r.g[4], c1 = r.g[5], d0 = r.g[6], d1 = r.g[7];
+  const double fz = r.fz, v = r.v, amp = r.amp, cell = r.cell;
+  for (int32_t k = 0; k < n; ++k) {
+    const double fx = xx[k] - cell;
+    const double u = fade(fx);
+    const double n00 = a0 * fx + a1 * fz;
+    const double n10 = b0 * (fx - 1) + b1 * fz;
+    const double n01 = c0 * fx + c1 * (fz - 1);
+    const double n11 = d0 * (fx - 1) + d1 * (fz - 1);
+    out[k] += amp * (1.4142 * lerp(lerp(n00, n10, u), lerp(n01, n11, u), v));
+  }
+}
+
+// Wider vectors where the processor has them. Nothing is fused (no-fma), so every value is
+// rounded as in the plain steps and both give the same bits.
+[[gnu::target("avx2,no-fma")]] void add_cell_run_wide(const CellRun& r, const double* xx,
+                                                      double* out, int32_t n) {
+  add_cell_run_by(r, xx, out, n);
+}
+
+void add_cell_run_plain(const CellRun& r, const double* xx, double* out, int32_t n) {
+  add_cell_run_by(r, xx, out, n);
+}
+
+void add_cell_run(const CellRun& r, const double* xx, double* out, int32_t n) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide)
+    add_cell_run_wide(r, xx, out, n);
+  else
+    add_cell_run_plain(r, xx, out, n);
+}
+
 }  // namespace
 
 double gradient2(uint64_t seed, double x, double z) {
@@ -148,6 +190,8 @@ void SeededNoise::row2(int32_t x0, int32_t n, double z, double* out) const {
     const int32_t iz = fast_floor(zz);
     const double fz = zz - iz;
     const double v = fade(fz);
+    // x * freq / spread only grows with x (rounding keeps the order).
+    const bool ascending = freq > 0 && np_.spread.x > 0 && std::isfinite(freq / np_.spread.x);
     for (int32_t start = 0; start < n; start += kSpan) {
       const int32_t m = std::min(kSpan, n - start);
       double xx[kSpan];
@@ -156,24 +200,29 @@ void SeededNoise::row2(int32_t x0, int32_t n, double z, double* out) const {
       for (int32_t i = 0; i < m;) {
         const int32_t ix = fast_floor(xx[i]);
         int32_t end = i + 1;
-        while (end < m && fast_floor(xx[end]) == ix) ++end;
+        if (ascending) {
+          // The cells never go back along the row: the run's end is found by halving.
+          int32_t past = m;
+          while (end < past) {
+            const int32_t mid = end + (past - end) / 2;
+            if (fast_floor(xx[mid]) == ix)
+              end = mid + 1;
+            else
+              past = mid;
+          }
+        } else {
+          while (end < m && fast_floor(xx[end]) == ix) ++end;
+        }
         const double* g00 = kGrad2[lattice_hash(s, ix, 0, iz) & 7];
         const double* g10 = kGrad2[lattice_hash(s, ix + 1, 0, iz) & 7];
         const double* g01 = kGrad2[lattice_hash(s, ix, 0, iz + 1) & 7];
         const double* g11 = kGrad2[lattice_hash(s, ix + 1, 0, iz + 1) & 7];
-        const double a0 = g00[0], a1 = g00[1], b0 = g10[0], b1 = g10[1];
-        const double c0 = g01[0], c1 = g01[1], d0 = g11[0], d1 = g11[1];
-        const double cell = ix;
-        double* o = out + start;
-        for (int32_t k = i; k < end; ++k) {
-          const double fx = xx[k] - cell;
-          const double u = fade(fx);
-          const double n00 = a0 * fx + a1 * fz;
-          const double n10 = b0 * (fx - 1) + b1 * fz;
-          const double n01 = c0 * fx + c1 * (fz - 1);
-          const double n11 = d0 * (fx - 1) + d1 * (fz - 1);
-          o[k] += amp * (1.4142 * lerp(lerp(n00, n10, u), lerp(n01, n11, u), v));
-        }
+        const CellRun run{{g00[0], g00[1], g10[0], g10[1], g01[0], g01[1], g11[0], g11[1]},
+                          double(ix),
+                          fz,
+                          v,
+                          amp};
+        add_cell_run(run, xx + i, out + start + i, end - i);
         i = end;
       }
     }

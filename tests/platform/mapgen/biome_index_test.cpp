@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,7 +96,8 @@ TEST(BiomeIndex, ChoiceByClimatePointsIsThePlainRule) {
   }
   for (size_t c = 0; c < climates.size(); ++c) {
     const auto [h, m] = climates[c];
-    for (const int32_t y : {-200, -113, -112, -50, -4, -3, 0, 4, 5, 10, 15, 20, 21, 40000}) {
+    for (const int32_t y : {-31000, -2000, -1025, -1024, -200, -113, -112, -50,  -4,   -3,
+                            0,      4,     5,     10,    15,   20,   21,   1023, 1024, 40000}) {
       BiomeIndex::Near given = near[c];
       ASSERT_EQ(index.choose(y, h, m), plain(y, h, m)) << h << " " << m << " " << y;
       ASSERT_EQ(index.choose(y, h, m, given), plain(y, h, m)) << h << " " << m << " " << y;
@@ -103,6 +105,54 @@ TEST(BiomeIndex, ChoiceByClimatePointsIsThePlainRule) {
     index.runs(-150, 30, h, m, near[c], [&](int32_t lo, int32_t hi, int16_t b) {
       for (int32_t y = lo; y <= hi; ++y) ASSERT_EQ(b, plain(y, h, m)) << y;
     });
+  }
+}
+
+// The nearest points of the climates rounded to float, taken from the exact ones where the
+// rounding cannot change them, against working them out from the rounded climates; near the
+// halfway lines between points the rounding does change them.
+TEST(BiomeIndex, RoundedClimateGetsItsOwnNearestPoints) {
+  std::vector<ResolvedBiome> table;
+  const double points[][2] = {{0, 50}, {15, 35}, {40, 35}, {15, 65}, {85, 20}, {1e-7, 50}};
+  for (const auto& p : points) table.push_back(biome("b", -112, 31000, p[0], p[1]));
+  table.push_back(biome("deep", -31000, -113, 50, 50));
+  const BiomeIndex index(table);
+  std::vector<double> heat, hum;
+  const auto add = [&](double h, double m) {
+    heat.push_back(h);
+    hum.push_back(m);
+  };
+  // Halfway between (15, 35) and (40, 35), between (15, 35) and (15, 65), and between the two
+  // points 1e-7 apart, with offsets below, at and above what float rounding moves.
+  for (const double off : {0.0, 1e-9, -1e-9, 1e-7, -1e-7, 1e-6, -1e-6, 3e-6, -3e-6, 1e-3}) {
+    add(27.5 + off, 35);
+    add(27.5 + off, 40.123456789);
+    add(15.1, 50 + off);
+    add(5e-8 + off, 50);
+    add(1000.000001 + off, -1000.000001);
+  }
+  add(std::nan(""), 50);
+  add(std::numeric_limits<double>::infinity(), 50);
+  add(1e300, -1e300);
+  for (int i = 0; i < 300; ++i) add(-20 + (i * 37 % 140) + 0.1 * i, -10 + (i * 53 % 120) / 3.0);
+  std::vector<double> heat_f, hum_f;
+  for (size_t i = 0; i < heat.size(); ++i) {
+    heat_f.push_back(float(heat[i]));
+    hum_f.push_back(float(hum[i]));
+  }
+  for (size_t at = 0; at < heat.size(); at += BiomeIndex::kRow) {
+    const int32_t n = int32_t(std::min<size_t>(BiomeIndex::kRow, heat.size() - at));
+    const size_t count = static_cast<size_t>(n);
+    std::vector<BiomeIndex::Near> near(count), kept(count), plain(count), plain_f(count);
+    index.nearest_row(&heat[at], &hum[at], n, near.data(), kept.data());
+    index.nearest_row(&heat[at], &hum[at], n, plain.data());
+    index.nearest_row(&heat_f[at], &hum_f[at], n, plain_f.data());
+    for (int32_t i = 0; i < n; ++i)
+      for (size_t g = 0; g < BiomeIndex::Near::kGroups; ++g) {
+        ASSERT_EQ(near[size_t(i)].point[g], plain[size_t(i)].point[g]) << heat[at + size_t(i)];
+        ASSERT_EQ(kept[size_t(i)].point[g], plain_f[size_t(i)].point[g])
+            << heat[at + size_t(i)] << " " << hum[at + size_t(i)];
+      }
   }
 }
 

@@ -193,5 +193,62 @@ TEST(Generate, HeatAndHumidityAreSharedAndCanBeForced) {
   EXPECT_EQ(g.get_humidity({9, 9, 9}), 34);
 }
 
+// The landscape's nodes three ways, for every generator: a range at once, as runs and node by
+// node; and the chunk's blocks (before ores and decorations) hold exactly those nodes, with
+// the dust on the ground where the cell above is air.
+TEST(Generate, RunsSingleNodesAndChunkBlocksAgreeWithTheFill) {
+  for (const char* gen : {"hills", "flat", "v6", "layered"}) {
+    SCOPED_TRACE(gen);
+    MapgenWorld m({{"mg_name", gen}, {"mg_flat_height", "3"}});
+    register_fixture_biomes(m.api());
+    const mapgen::GenContext ctx = m.api().mapgen.context();
+    const mapgen::Landscape& land = ctx.land;
+    for (int32_t z = -300; z <= 300; z += 37)
+      for (int32_t x = -300; x <= 300; x += 41) {
+        const mapgen::Column c = land.column(x, z);
+        for (const auto& [y0, y1] :
+             {std::pair{-32, 47}, std::pair{-112, -33}, std::pair{-10, 12}}) {
+          std::vector<MapNode> want(size_t(y1 - y0 + 1)), runs(want.size());
+          land.fill(c, y0, y1, want.data());
+          std::vector<mapgen::NodeRun> r(want.size());
+          const int32_t n = land.runs(c, y0, y1, r.data());
+          ASSERT_GT(n, 0);
+          ASSERT_EQ(r[size_t(n - 1)].lo, y0);
+          int32_t top = y1;
+          for (int32_t k = 0; k < n; ++k) {
+            ASSERT_LE(r[size_t(k)].lo, top);
+            for (int32_t y = r[size_t(k)].lo; y <= top; ++y)
+              runs[size_t(y - y0)] = r[size_t(k)].node;
+            top = r[size_t(k)].lo - 1;
+          }
+          for (int32_t y = y0; y <= y1; ++y) {
+            ASSERT_EQ(runs[size_t(y - y0)], want[size_t(y - y0)]) << x << " " << y << " " << z;
+            ASSERT_EQ(land.node_at(c, y), want[size_t(y - y0)].content)
+                << x << " " << y << " " << z;
+          }
+        }
+      }
+    if (!land.own_decorations().empty()) continue;  // v6 plants its own trees with the land
+    const mapgen::GenContext none{land, {}, {}, ctx.replaceable, ctx.items, ctx.seed};
+    for (const NodePos chunk : {NodePos{0, 0, 0}, NodePos{-2, -1, 3}}) {
+      mapgen::ChunkData data(chunk);
+      mapgen::ColumnGrid cols(land, data.minp, mapgen::column_margin(ctx));
+      mapgen::generate_nodes(none, data, cols);
+      std::vector<MapNode> want(mapgen::kChunkEdge);
+      for (int32_t z = data.minp.z; z <= data.maxp.z; ++z)
+        for (int32_t x = data.minp.x; x <= data.maxp.x; ++x) {
+          const mapgen::Column& c = cols.get(x, z);
+          land.fill(c, data.minp.y, data.maxp.y, want.data());
+          const int32_t dy = c.height + 1;
+          if (c.dust != CONTENT_IGNORE && dy >= data.minp.y && dy <= data.maxp.y &&
+              want[size_t(dy - data.minp.y)].content == CONTENT_AIR)
+            want[size_t(dy - data.minp.y)] = MapNode{c.dust, 0, 0};
+          for (int32_t y = data.minp.y; y <= data.maxp.y; ++y)
+            ASSERT_EQ(data.at(x, y, z), want[size_t(y - data.minp.y)]) << x << " " << y << " " << z;
+        }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kel::test
