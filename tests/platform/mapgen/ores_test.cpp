@@ -137,7 +137,9 @@ TEST(Ores, SkippedAndBitDrawsFollowTheStream) {
     skipped.skip(n);
     for (uint32_t i = 0; i < n; ++i)
       ASSERT_EQ((words[i / 64] >> (i % 64)) & 1, one.below_cut(cut) ? 1u : 0u) << n << " " << i;
-    if (n % 64 != 0) EXPECT_EQ(words[n / 64] >> (n % 64), 0u) << n;  // nothing past the run
+    if (n % 64 != 0) {
+      EXPECT_EQ(words[n / 64] >> (n % 64), 0u) << n;  // nothing past the run
+    }
     const uint64_t next = one.next();
     EXPECT_EQ(bits.next(), next) << n;
     EXPECT_EQ(skipped.next(), next) << n;
