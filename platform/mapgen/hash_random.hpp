@@ -25,7 +25,9 @@ constexpr uint64_t hash_seed(uint64_t world_seed, std::initializer_list<int64_t>
 class MapRandom {
  public:
   explicit MapRandom(uint64_t seed) : state_(seed) {}
-  uint64_t next() { return mix64(state_ += 0x9E3779B97F4A7C15ULL); }
+  uint64_t next() { return mix64(state_ += kStep); }
+  // As n calls of next() would leave it.
+  void skip(uint64_t n) { state_ += n * kStep; }
   // Whole number in [0, n), n > 0.
   uint32_t below(uint32_t n) { return uint32_t((uint64_t(uint32_t(next() >> 32)) * n) >> 32); }
   // Whole number in [lo, hi].
@@ -44,8 +46,22 @@ class MapRandom {
     return Cut{uint64_t(std::ceil(p * 0x1.0p53))};  // exact: p * 2^53 only moves the exponent
   }
   bool below_cut(Cut c) { return (next() >> 11) < c.bound; }
+  // The next n draws of below_cut(c) as bits, the first in bit 0 of bits[0]; bits holds
+  // (n + 63) / 64 words. Each draw depends only on how far ahead it lies, so there is no
+  // branch per draw.
+  void below_cut_bits(Cut c, uint32_t n, uint64_t* bits) {
+    for (uint32_t w = 0; w * 64 < n; ++w) {
+      const uint32_t m = n - w * 64 < 64 ? n - w * 64 : 64;
+      uint64_t word = 0;
+      for (uint32_t i = 0; i < m; ++i)
+        word |= uint64_t((mix64(state_ + (i + 1) * kStep) >> 11) < c.bound) << i;
+      state_ += m * kStep;
+      bits[w] = word;
+    }
+  }
 
  private:
+  static constexpr uint64_t kStep = 0x9E3779B97F4A7C15ULL;
   uint64_t state_;
 };
 

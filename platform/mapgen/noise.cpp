@@ -122,15 +122,11 @@ double gradient2(uint64_t seed, double x, double z) {
 
 namespace {
 
-// One octave of 3D gradient noise; corners(x0, y0, z0, h) gives the hashes of the cell's
-// eight corners, x fastest (h[1] is x0 + 1, h[2] is y0 + 1, h[4] is z0 + 1).
-template <class Corners>
-inline double gradient3_by(const Corners& corners, double x, double y, double z) {
-  const int32_t x0 = fast_floor(x), y0 = fast_floor(y), z0 = fast_floor(z);
-  const double fx = x - x0, fy = y - y0, fz = z - z0;
-  const double u = fade(fx), v = fade(fy), w = fade(fz);
-  uint32_t h[8];
-  corners(x0, y0, z0, h);
+// One octave of 3D gradient noise inside a lattice cell, from the hashes of its eight corners
+// (x fastest: h[1] is x0 + 1, h[2] is y0 + 1, h[4] is z0 + 1), the offsets in the cell and
+// their fades. Every 3D form goes through here, so they agree to the bit.
+inline double cell_value3(const uint32_t* h, double fx, double fy, double fz, double u, double v,
+                          double w) {
   const double n000 = dot3(h[0], fx, fy, fz);
   const double n100 = dot3(h[1], fx - 1, fy, fz);
   const double n010 = dot3(h[2], fx, fy - 1, fz);
@@ -143,14 +139,19 @@ inline double gradient3_by(const Corners& corners, double x, double y, double z)
               lerp(lerp(n001, n101, u), lerp(n011, n111, u), v), w);
 }
 
+inline void corner_hashes3(uint64_t seed, int32_t x0, int32_t y0, int32_t z0, uint32_t* h) {
+  for (int k = 0; k < 8; ++k)
+    h[k] = lattice_hash(seed, x0 + (k & 1), y0 + ((k >> 1) & 1), z0 + ((k >> 2) & 1));
+}
+
 }  // namespace
 
 double gradient3(uint64_t seed, double x, double y, double z) {
-  const auto corners = [seed](int32_t x0, int32_t y0, int32_t z0, uint32_t* h) {
-    for (int k = 0; k < 8; ++k)
-      h[k] = lattice_hash(seed, x0 + (k & 1), y0 + ((k >> 1) & 1), z0 + ((k >> 2) & 1));
-  };
-  return gradient3_by(corners, x, y, z);
+  const int32_t x0 = fast_floor(x), y0 = fast_floor(y), z0 = fast_floor(z);
+  const double fx = x - x0, fy = y - y0, fz = z - z0;
+  uint32_t h[8];
+  corner_hashes3(seed, x0, y0, z0, h);
+  return cell_value3(h, fx, fy, fz, fade(fx), fade(fy), fade(fz));
 }
 
 SeededNoise::SeededNoise(const NoiseParams& np, uint64_t world_seed)
@@ -240,59 +241,89 @@ double SeededNoise::max3() const {
   return np_.offset + std::abs(np_.scale) * sum;
 }
 
-LatticeBox3::LatticeBox3(const SeededNoise& noise, Vec3 lo, Vec3 hi) : noise_(noise) {
+LatticeBox3::LatticeBox3(const SeededNoise& noise, NodePos lo, NodePos hi)
+    : noise_(noise), lo_(lo), hi_(hi) {
   const NoiseParams& np = noise.params();
-  double freq = 1;
+  double freq = 1, amp = 1, amps = 0;
   for (const uint64_t s : noise.seeds()) {
     Octave o;
-    constexpr int64_t kMaxCorners = int64_t(1) << 16;
-    const auto span = [&](double a, double b, double spread, int32_t& first, int32_t& count) {
-      const int32_t fa = fast_floor(a * freq / spread), fb = fast_floor(b * freq / spread);
-      first = std::min(fa, fb);
-      count = int32_t(std::min(int64_t(std::max(fa, fb)) - first + 2, kMaxCorners + 1));
+    o.seed = s;
+    // The same steps as SeededNoise::at3, once per whole-numbered coordinate.
+    const auto axis = [&](int32_t a, int32_t b, double spread, std::vector<Point>& out) {
+      for (int32_t c = a; c <= b; ++c) {
+        const double v = double(c) * freq / spread;
+        const int32_t cell = fast_floor(v);
+        const double f = v - cell;
+        out.push_back({f, fade(f), cell});
+      }
     };
-    span(lo.x, hi.x, np.spread.x, o.x0, o.nx);
-    span(lo.y, hi.y, np.spread.y, o.y0, o.ny);
-    span(lo.z, hi.z, np.spread.z, o.z0, o.nz);
+    axis(lo.x, hi.x, np.spread.x, o.axis[0]);
+    axis(lo.y, hi.y, np.spread.y, o.axis[1]);
+    axis(lo.z, hi.z, np.spread.z, o.axis[2]);
+    // An octave is a mean of its cell's corner products weighted by the fades, and a corner's
+    // product is at most the sum of the point's distances from it along the axes. So each
+    // axis adds at most its largest fade-weighted distance from the cell's two sides.
+    double reach = 0;
+    for (const auto& points : o.axis) {
+      double most = 0;
+      for (const Point& p : points) most = std::max(most, (1 - p.fade) * p.f + p.fade * (1 - p.f));
+      reach += most;
+    }
+    spread_ += std::abs(amp) * reach;
+    amps += std::abs(amp);
+    int64_t count[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+      if (o.axis[k].empty()) continue;  // an empty box: every value is worked out as at3 does
+      const auto [mn, mx] =
+          std::minmax_element(o.axis[k].begin(), o.axis[k].end(),
+                              [](const Point& a, const Point& b) { return a.cell < b.cell; });
+      o.first[k] = mn->cell;
+      count[k] = int64_t(mx->cell) - mn->cell + 2;
+    }
     // A fine octave over a large box is hashed per value instead.
-    if (int64_t(o.nx) * o.ny * o.nz <= kMaxCorners) {
-      o.grad.resize(size_t(o.nx) * size_t(o.ny) * size_t(o.nz));
+    constexpr int64_t kMaxCorners = int64_t(1) << 16;
+    if (count[0] * count[1] * count[2] <= kMaxCorners) {
+      o.row = size_t(count[0]);
+      o.layer = size_t(count[0]) * size_t(count[1]);
+      o.grad.resize(o.layer * size_t(count[2]));
       size_t i = 0;
-      for (int32_t z = 0; z < o.nz; ++z)
-        for (int32_t y = 0; y < o.ny; ++y)
-          for (int32_t x = 0; x < o.nx; ++x)
-            o.grad[i++] = uint8_t(lattice_hash(s, o.x0 + x, o.y0 + y, o.z0 + z) & 15);
+      for (int32_t z = 0; z < count[2]; ++z)
+        for (int32_t y = 0; y < count[1]; ++y)
+          for (int32_t x = 0; x < count[0]; ++x)
+            o.grad[i++] =
+                uint8_t(lattice_hash(s, o.first[0] + x, o.first[1] + y, o.first[2] + z) & 15);
     }
     octaves_.push_back(std::move(o));
-    freq *= np.lacunarity;
-  }
-}
-
-double LatticeBox3::at(double x, double y, double z) const {
-  const NoiseParams& np = noise_.params();
-  double sum = 0, amp = 1, freq = 1;
-  for (size_t i = 0; i < octaves_.size(); ++i) {
-    // The same steps as SeededNoise::at3.
-    const double xx = x * freq / np.spread.x, yy = y * freq / np.spread.y,
-                 zz = z * freq / np.spread.z;
-    const Octave& o = octaves_[i];
-    const int32_t cx = fast_floor(xx) - o.x0, cy = fast_floor(yy) - o.y0,
-                  cz = fast_floor(zz) - o.z0;
-    if (!o.grad.empty() && cx >= 0 && cy >= 0 && cz >= 0 && cx + 1 < o.nx && cy + 1 < o.ny &&
-        cz + 1 < o.nz) {
-      const uint8_t* at =
-          o.grad.data() + (size_t(cz) * size_t(o.ny) + size_t(cy)) * size_t(o.nx) + size_t(cx);
-      const size_t row = size_t(o.nx), layer = size_t(o.nx) * size_t(o.ny);
-      const auto corners = [at, row, layer](int32_t, int32_t, int32_t, uint32_t* h) {
-        for (size_t k = 0; k < 8; ++k)
-          h[k] = at[(k & 1) + ((k >> 1) & 1) * row + ((k >> 2) & 1) * layer];
-      };
-      sum += amp * gradient3_by(corners, xx, yy, zz);
-    } else {
-      sum += amp * gradient3(noise_.seeds()[i], xx, yy, zz);
-    }
     amp *= np.persistence;
     freq *= np.lacunarity;
+  }
+  // Rounding moves a value by far less than this margin.
+  spread_ = std::abs(np.scale) * spread_ * (1 + 1e-9) +
+            1e-9 * (std::abs(np.offset) + std::abs(np.scale) * amps);
+}
+
+double LatticeBox3::most() const { return noise_.params().offset + spread_; }
+double LatticeBox3::least() const { return noise_.params().offset - spread_; }
+
+double LatticeBox3::at(int32_t x, int32_t y, int32_t z) const {
+  if (x < lo_.x || y < lo_.y || z < lo_.z || x > hi_.x || y > hi_.y || z > hi_.z)
+    return noise_.at3(x, y, z);
+  const size_t ix = size_t(x - lo_.x), iy = size_t(y - lo_.y), iz = size_t(z - lo_.z);
+  const NoiseParams& np = noise_.params();
+  double sum = 0, amp = 1;
+  for (const Octave& o : octaves_) {
+    const Point &px = o.axis[0][ix], &py = o.axis[1][iy], &pz = o.axis[2][iz];
+    uint32_t h[8];
+    if (o.grad.empty()) {
+      corner_hashes3(o.seed, px.cell, py.cell, pz.cell, h);
+    } else {
+      const uint8_t* at = o.grad.data() + size_t(pz.cell - o.first[2]) * o.layer +
+                          size_t(py.cell - o.first[1]) * o.row + size_t(px.cell - o.first[0]);
+      for (size_t k = 0; k < 8; ++k)
+        h[k] = at[(k & 1) + ((k >> 1) & 1) * o.row + ((k >> 2) & 1) * o.layer];
+    }
+    sum += amp * cell_value3(h, px.f, py.f, pz.f, px.fade, py.fade, pz.fade);
+    amp *= np.persistence;
   }
   return np.offset + np.scale * sum;
 }

@@ -48,21 +48,35 @@ class SeededNoise {
   std::vector<uint64_t> seeds_;
 };
 
-// A 3D noise over a box with the lattice corners inside it hashed once: the same values as
-// SeededNoise::at3, for rules that ask for many values close together. The noise must
-// outlive the box.
+// A 3D noise at the whole-numbered points of a box, for rules that ask for many values close
+// together: the lattice corners inside it are hashed once and each coordinate's lattice cell
+// and fade worked out once per axis. The same values as SeededNoise::at3 (points outside the
+// box are worked out as at3 does).
 class LatticeBox3 {
  public:
-  LatticeBox3(const SeededNoise& noise, Vec3 lo, Vec3 hi);
-  double at(double x, double y, double z) const;
+  LatticeBox3(const SeededNoise& noise, NodePos lo, NodePos hi);
+  double at(int32_t x, int32_t y, int32_t z) const;
+  // No value at a point of the box lies above most() or below least().
+  double most() const;
+  double least() const;
 
  private:
+  // A coordinate's lattice cell, its place in that cell and the fade of that place.
+  struct Point {
+    double f, fade;
+    int32_t cell;
+  };
   struct Octave {
-    int32_t x0 = 0, y0 = 0, z0 = 0, nx = 0, ny = 0, nz = 0;
+    uint64_t seed = 0;
+    std::vector<Point> axis[3];    // per axis, from lo
+    int32_t first[3] = {0, 0, 0};  // the lowest lattice corner
+    size_t row = 0, layer = 0;
     std::vector<uint8_t> grad;  // empty: hashed per value
   };
-  const SeededNoise& noise_;
+  SeededNoise noise_;
+  NodePos lo_, hi_;
   std::vector<Octave> octaves_;
+  double spread_ = 0;  // how far a value of the box may lie from the offset
 };
 
 // One octave of gradient noise at lattice frequency 1, about [-1, 1].

@@ -41,7 +41,7 @@ const MapBlock* Map::lookup_block(NodePos bp) const {
   cache_pos_ = bp;
   cache_valid_ = true;
   cache_block_ = slot.block;
-  set_write_origin(bp, slot.inside);
+  cache_origin_ = kNoOrigin;  // a write looks at the block first (cache_block_at): reads need not
   return cache_block_;
 }
 
@@ -53,10 +53,10 @@ bool Map::cache_block_at(int32_t x, int32_t y, int32_t z) const {
     cache_pos_ = bp;
     cache_valid_ = true;
     cache_block_ = slot.block;
-    set_write_origin(bp, slot.inside);  // looked at again: it may take plain writes now
   } else {
-    lookup_block(bp);
+    lookup_block(bp);  // fills the slot
   }
+  set_write_origin(bp, slot.inside);  // looked at again: it may take plain writes now
   return cache_origin_.x != kNoOrigin.x;
 }
 

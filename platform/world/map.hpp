@@ -155,9 +155,9 @@ class Map {
   std::function<void(NodePos pos, MapNode oldnode, MapNode newnode)> on_node_changed;
   // Told of the same changes as on_node_changed, before it (not owned; nullptr: nobody).
   void set_node_listener(NodeChangeListener* listener) { node_listener_ = listener; }
-  // Whether on_node_changed and the listener are called (on by default). A listener that wants changes only at
-  // times turns it off meanwhile, so writes nobody records cost no call. Writes into a watched
-  // block are reported all the same.
+  // Whether on_node_changed and the listener are called (on by default). A listener that
+  // wants changes only at times turns it off meanwhile, so writes nobody records cost no call.
+  // Writes into a watched block are reported all the same.
   void set_report_node_changes(bool on) { report_node_changes_ = on; }
   bool reports_node_changes() const { return report_node_changes_; }
   // Marks a loaded block as watched: something waits for a node in it to change (no effect on
@@ -424,8 +424,8 @@ class Map {
     return inside && b.meta_.empty() && b.timers_.empty() && !b.watched_;
   }
   void set_write_origin(NodePos bp, bool inside) const {
-    cache_origin_ = cache_block_ && takes_plain_writes(*cache_block_, inside) ? block_origin(bp)
-                                                                              : kNoOrigin;
+    cache_origin_ =
+        cache_block_ && takes_plain_writes(*cache_block_, inside) ? block_origin(bp) : kNoOrigin;
   }
   [[gnu::noinline]] bool write_full_at(int32_t x, int32_t y, int32_t z, content_t c, uint8_t p1,
                                        uint8_t p2, WriteMode mode) {
@@ -451,7 +451,7 @@ class Map {
   // slots per name length (mod 8), each keyed by the name's first and last bytes, which for
   // a name of up to 16 bytes is the whole name. Longer names have a memo of their own, looked
   // at out of line. Leaves the write tables current.
-  static constexpr size_t kEmptySlotSize = SIZE_MAX;  // an empty slot matches no name
+  static constexpr size_t kEmptySlotSize = SIZE_MAX;   // an empty slot matches no name
   static constexpr size_t kNoNameSize = SIZE_MAX - 1;  // a key that matches no slot
   struct NameKey {
     uint64_t lo = 0, hi = 0;
@@ -474,8 +474,8 @@ class Map {
     if (write_tables_current()) [[likely]] {
       const NameKey k = name_key(name);
       const NameMemo* set = &name_memo_[2 * (k.size & (kNameSets - 1))];
-      if (set[0].key.size == k.size && set[0].key.lo == k.lo && set[0].key.hi == k.hi)
-        [[likely]] return set[0].id;
+      if (set[0].key.size == k.size && set[0].key.lo == k.lo && set[0].key.hi == k.hi) [[likely]]
+        return set[0].id;
       if (set[1].key.size == k.size && set[1].key.lo == k.lo && set[1].key.hi == k.hi)
         return set[1].id;
     }

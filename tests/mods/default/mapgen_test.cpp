@@ -16,6 +16,7 @@
 #include "platform/core/text.hpp"
 #include "platform/mapgen/chunk.hpp"
 #include "platform/packages/trees/trees.hpp"
+#include "tests/support/plain_ores.hpp"
 #include "tests/support/test_world.hpp"
 
 namespace kel::test {
@@ -818,6 +819,28 @@ TEST(BaseMapgen, TheSameSeedGivesTheSameMap) {
   const std::string first = map_of();
   EXPECT_EQ(first, map_of());
   EXPECT_NE(first.find("default:stone"), std::string::npos);
+}
+
+// The ore step lays every rule of the base world as the plain cell-by-cell rules do, at the
+// heights of every band (the high ones, the mirrored absheight ones, the deep springs).
+TEST(BaseMapgen, OresAreTheSameAsThePlainRules) {
+  GameMap m({{"mg_name", "hills"}});
+  const mapgen::GenContext ctx = m.api().mapgen.context();
+  const mapgen::GenContext land{ctx.land, {}, {}, ctx.replaceable, ctx.items, ctx.seed};
+  for (const int32_t y : {-125, -13, -4, -3, -1, 0, 1, 3, 13, 125})
+    for (const int32_t x : {-1, 2}) {
+      const NodePos chunk{x, y, 1 - x};
+      mapgen::ChunkData fast(chunk), plain(chunk);
+      for (mapgen::ChunkData* d : {&fast, &plain}) {
+        mapgen::ColumnGrid columns(ctx.land, d->minp, mapgen::column_margin(ctx));
+        mapgen::generate_nodes(land, *d, columns);
+      }
+      mapgen::place_ores(ctx, fast);
+      plain_place_ores(ctx, plain);
+      for (size_t b = 0; b < fast.blocks.size(); ++b)
+        ASSERT_TRUE(fast.blocks[b]->nodes() == plain.blocks[b]->nodes())
+            << "chunk " << x << " " << y << " block " << b;
+    }
 }
 
 TEST(BaseMapgen, ANewPlayerStandsOnTheSurface) {

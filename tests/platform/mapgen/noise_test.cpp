@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kel::mapgen {
@@ -62,7 +63,8 @@ TEST(Noise, RowsAndBoxesGiveTheSameValues) {
   const NoiseParams params[] = {{6, 24, {400, 400, 400}, 82341, 5, 0.55, 2.0},
                                 {0, 1, {100, 100, 100}, 42, 3, 0.7, 2.0},
                                 {0.5, 0.2, {5, 5, 5}, 766, 1, 0, 2.0},
-                                {3, -2, {7, 13, 3}, 9, 4, 0.5, 3.0}};
+                                {3, -2, {7, 13, 3}, 9, 4, 0.5, 3.0},
+                                {0, 1, {0.7, 0.9, 0.5}, 3, 2, 0.5, 2.0}};  // hashed per value
   for (const NoiseParams& np : params) {
     const SeededNoise noise(np, 1234);
     for (const int32_t z : {-301, -1, 0, 77}) {
@@ -78,10 +80,38 @@ TEST(Noise, RowsAndBoxesGiveTheSameValues) {
       for (int32_t y = -25; y <= 15; y += 2)
         for (int32_t z = 40; z <= 130; z += 5)  // inside the box and around it
           ASSERT_EQ(box.at(x, y, z), noise.at3(x, y, z)) << x << " " << y << " " << z;
+    // The box's bounds hold at every point of it, and are no wider than max3().
+    for (int32_t x = -32; x <= 47; ++x)
+      for (int32_t y = -20; y <= 11; ++y)
+        for (int32_t z = 48; z <= 127; z += 3) {
+          const double v = box.at(x, y, z);
+          ASSERT_LE(v, box.most()) << x << " " << y << " " << z;
+          ASSERT_GE(v, box.least()) << x << " " << y << " " << z;
+        }
+    EXPECT_LT(box.most(), noise.max3());
+    EXPECT_LT(box.most() - box.least(), 2 * (noise.max3() - np.offset));
     // No octave leaves [-2, 2], so no value passes max3().
     for (int32_t i = 0; i < 2000; ++i)
       EXPECT_LE(noise.at3(i * 0.37, i * 1.3, i * 0.11), noise.max3());
   }
+}
+
+// The blob noise at whole-numbered points stays well inside the plain bound: the box's bounds
+// leave out the cells of a blob no noise can reach and spare the noise where every value hits.
+TEST(Noise, BoxBoundsOfTheBlobNoise) {
+  const SeededNoise noise({0.5, 0.2, {5, 5, 5}, -316, 1, 0, 2.0}, 99);
+  const LatticeBox3 box(noise, {-32, -32, -32}, {47, 47, 47});
+  EXPECT_LT(box.most(), 0.78);
+  EXPECT_GT(box.least(), 0.22);
+  double lo = 1, hi = 0;
+  for (int32_t x = -32; x <= 47; ++x)
+    for (int32_t y = -32; y <= 47; ++y)
+      for (int32_t z = -32; z <= 47; z += 7) {
+        lo = std::min(lo, box.at(x, y, z));
+        hi = std::max(hi, box.at(x, y, z));
+      }
+  EXPECT_GE(lo, box.least());
+  EXPECT_LE(hi, box.most());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/mapgen/hash_random.hpp"
 #include "tests/support/mapgen_world.hpp"
+#include "tests/support/plain_ores.hpp"
 
 namespace kel::test {
 namespace {
@@ -124,6 +125,104 @@ TEST(Ores, DrawsAgainstACutAreFractionsBelowTheChance) {
     mapgen::MapRandom a(99), b(99);
     for (int i = 0; i < 5000; ++i) ASSERT_EQ(a.below_cut(cut), b.fraction() < p) << p << " " << i;
   }
+}
+
+// Skipping draws and drawing a run as bits leave the stream where single draws would.
+TEST(Ores, SkippedAndBitDrawsFollowTheStream) {
+  for (const uint32_t n : {0u, 1u, 27u, 63u, 64u, 65u, 216u, 1000u}) {
+    const mapgen::MapRandom::Cut cut = mapgen::MapRandom::cut_below(0.3);
+    mapgen::MapRandom one(7), bits(7), skipped(7);
+    std::vector<uint64_t> words((n + 63) / 64 + 1, ~uint64_t(0));
+    bits.below_cut_bits(cut, n, words.data());
+    skipped.skip(n);
+    for (uint32_t i = 0; i < n; ++i)
+      ASSERT_EQ((words[i / 64] >> (i % 64)) & 1, one.below_cut(cut) ? 1u : 0u) << n << " " << i;
+    if (n % 64 != 0) {
+      EXPECT_EQ(words[n / 64] >> (n % 64), 0u) << n;  // nothing past the run
+    }
+    const uint64_t next = one.next();
+    EXPECT_EQ(bits.next(), next) << n;
+    EXPECT_EQ(skipped.next(), next) << n;
+  }
+}
+
+OreDef rule(const char* type, const char* ore, std::vector<std::string> wherein, int32_t side,
+            int32_t size, int32_t per_cluster, int32_t y_min, int32_t y_max) {
+  OreDef d;
+  d.ore_type = type;
+  d.ore = ore;
+  d.wherein = std::move(wherein);
+  d.clust_scarcity = side * side * side;
+  d.clust_size = size;
+  d.clust_num_ores = per_cluster;
+  d.y_min = y_min;
+  d.y_max = y_max;
+  return d;
+}
+
+// The ore step against the plain cell-by-cell rules on the same landscape.
+void expect_plain(MapgenWorld& m, std::initializer_list<NodePos> chunks) {
+  const mapgen::GenContext ctx = m.api().mapgen.context();
+  const mapgen::GenContext land{ctx.land, {}, {}, ctx.replaceable, ctx.items, ctx.seed};
+  for (const NodePos chunk : chunks) {
+    mapgen::ChunkData fast(chunk), plain(chunk);
+    for (mapgen::ChunkData* d : {&fast, &plain}) {
+      mapgen::ColumnGrid columns(ctx.land, d->minp, mapgen::column_margin(ctx));
+      mapgen::generate_nodes(land, *d, columns);
+    }
+    mapgen::place_ores(ctx, fast);
+    plain_place_ores(ctx, plain);
+    for (size_t b = 0; b < fast.blocks.size(); ++b)
+      ASSERT_TRUE(fast.blocks[b]->nodes() == plain.blocks[b]->nodes())
+          << "chunk " << chunk.x << " " << chunk.y << " " << chunk.z << " block " << b;
+  }
+}
+
+// Rules of every shape: noise or none, a chance of one, an ore its own rule or a later one
+// replaces, blobs larger than a block, clusters taller than their heights, single cells.
+TEST(Ores, EveryKindOfRuleIsTheSameAsThePlainRules) {
+  MapgenWorld m({{"mg_name", "hills"}});
+  auto& g = m.api().mapgen;
+  const NoiseParams coarse{0, 1, {100, 100, 100}, 42, 3, 0.7, 2.0};
+  const NoiseParams blob{0.5, 0.2, {5, 5, 5}, -316, 1, 0, 2.0};
+  OreDef d = rule("scatter", mg::ore, {mg::stone}, 4, 3, 4, -31000, 31000);
+  d.noise_params = coarse;
+  d.noise_threshold = 0.2;
+  g.register_ore(d);
+  d = rule("scatter", mg::gravel, {mg::stone, mg::dirt}, 7, 2, 8, -31000, 31000);  // every cell
+  d.ore_param2 = 7;
+  g.register_ore(d);
+  d = rule("scatter", mg::gravel, {mg::stone, mg::gravel}, 6, 4, 20, -20, 10);
+  d.flags = "absheight";  // the mirrored heights overlap these
+  g.register_ore(d);
+  d = rule("blob", mg::clay, {mg::sand, mg::gravel}, 8, 5, 1, -31000, 31000);
+  d.noise_params = blob;
+  g.register_ore(d);
+  d = rule("blob", mg::ore, {mg::stone, mg::clay}, 12, 7, 1, -31000, 31000);
+  d.noise_threshold = 0.3;  // no noise: a ball
+  g.register_ore(d);
+  d = rule("blob", mg::dirt, {mg::stone, mg::ore, mg::gravel}, 30, 20, 1, -31000, 31000);
+  d.noise_params = NoiseParams{0, 1, {9, 14, 6}, 5, 3, 0.6, 2.0};
+  d.noise_threshold = -0.5;
+  g.register_ore(d);
+  d = rule("scatter", mg::clay, {mg::stone, mg::dirt}, 40, 18, 1000, 3, 8);  // thinner than it
+  g.register_ore(d);
+  g.register_ore(rule("scatter", mg::sand, {mg::stone}, 3, 1, 1, -31000, 31000));
+  d = rule("blob", mg::sand, {mg::stone}, 10, 5, 1, -31000, 31000);
+  d.noise_params = blob;
+  d.noise_threshold = 5;  // never
+  g.register_ore(d);
+  expect_plain(m, {{0, 0, 0}, {-1, -1, 1}, {1, 0, -1}, {0, -2, 0}});
+}
+
+// More hits than are gathered at once: they are applied in parts, in the same order.
+TEST(Ores, RulesWithMoreHitsThanAreGatheredAtOnce) {
+  MapgenWorld m({{"mg_name", "flat"}, {"mg_flat_height", "40"}});
+  auto& g = m.api().mapgen;
+  g.register_ore(rule("scatter", mg::gravel, {mg::stone}, 1, 2, 8, -31000, 31000));
+  g.register_ore(rule("blob", mg::clay, {mg::gravel}, 1, 1, 1, -31000, 31000));
+  g.register_ore(rule("blob", mg::ore, {mg::clay, mg::dirt}, 1, 1, 1, -31000, 31000));
+  expect_plain(m, {{0, 0, 0}});
 }
 
 }  // namespace

@@ -304,8 +304,8 @@ TEST_F(FastPaths, NameMemoTellsNamesApart) {
   const std::vector<std::vector<std::string>> crowds = {
       {"m:aaaaaa", "m:bbbbbb", "m:cccccc", "mod:abcdefghijkl"},
       {"a", "ab:cdefg", "b", "mod:abcdefghijkln"},
-      {"mod:a_long_name_one", "mod:a_long_name_two", "mod:a_long_name_six",
-       "mod:a_long_name_ten", "mod:a_long_name_1st", "mod:a_long_name_2nd"},
+      {"mod:a_long_name_one", "mod:a_long_name_two", "mod:a_long_name_six", "mod:a_long_name_ten",
+       "mod:a_long_name_1st", "mod:a_long_name_2nd"},
   };
   for (size_t c = 0; c < crowds.size(); ++c) {
     for (int round = 0; round < 3; ++round) {
