@@ -559,10 +559,6 @@ class EngineApi {
     uint64_t epoch = 0;
     uint32_t actor = kNoId;  // of rollback_actor_; ActorScope forgets it
     std::vector<uint32_t> content;
-    // The whole seconds of the changes: read at the first change of an action (ActorScope)
-    // or of a step, not at every change.
-    int64_t time = 0;
-    bool time_known = false;
   } journal_ids_;
   uint32_t journal_content_id(content_t c) {
     const auto& table = journal_ids_.content;

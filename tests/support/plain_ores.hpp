@@ -1,6 +1,8 @@
 #pragma once
 // The ore rules written the plain way, cell by cell, with the noise and the draws as the rules
 // state them: what the generator's ore step must equal node for node.
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "platform/mapgen/generate.hpp"
@@ -65,6 +67,21 @@ inline void plain_place_ores(const mapgen::GenContext& ctx, mapgen::ChunkData& d
       }
     }
   }
+}
+
+// The generator's ore step against the plain rules, on the same landscape of one chunk.
+inline void expect_ores_as_plain(const mapgen::GenContext& ctx, NodePos chunk) {
+  const mapgen::GenContext land{ctx.land, {}, {}, ctx.replaceable, ctx.items, ctx.seed};
+  mapgen::ChunkData fast(chunk), plain(chunk);
+  for (mapgen::ChunkData* d : {&fast, &plain}) {
+    mapgen::ColumnGrid columns(ctx.land, d->minp, mapgen::column_margin(ctx));
+    mapgen::generate_nodes(land, *d, columns);
+  }
+  mapgen::place_ores(ctx, fast);
+  plain_place_ores(ctx, plain);
+  for (size_t b = 0; b < fast.blocks.size(); ++b)
+    ASSERT_TRUE(fast.blocks[b]->nodes() == plain.blocks[b]->nodes())
+        << "chunk " << chunk.x << " " << chunk.y << " " << chunk.z << " block " << b;
 }
 
 }  // namespace kel::test

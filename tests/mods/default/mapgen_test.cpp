@@ -826,21 +826,8 @@ TEST(BaseMapgen, TheSameSeedGivesTheSameMap) {
 TEST(BaseMapgen, OresAreTheSameAsThePlainRules) {
   GameMap m({{"mg_name", "hills"}});
   const mapgen::GenContext ctx = m.api().mapgen.context();
-  const mapgen::GenContext land{ctx.land, {}, {}, ctx.replaceable, ctx.items, ctx.seed};
   for (const int32_t y : {-125, -13, -4, -3, -1, 0, 1, 3, 13, 125})
-    for (const int32_t x : {-1, 2}) {
-      const NodePos chunk{x, y, 1 - x};
-      mapgen::ChunkData fast(chunk), plain(chunk);
-      for (mapgen::ChunkData* d : {&fast, &plain}) {
-        mapgen::ColumnGrid columns(ctx.land, d->minp, mapgen::column_margin(ctx));
-        mapgen::generate_nodes(land, *d, columns);
-      }
-      mapgen::place_ores(ctx, fast);
-      plain_place_ores(ctx, plain);
-      for (size_t b = 0; b < fast.blocks.size(); ++b)
-        ASSERT_TRUE(fast.blocks[b]->nodes() == plain.blocks[b]->nodes())
-            << "chunk " << x << " " << y << " block " << b;
-    }
+    for (const int32_t x : {-1, 2}) expect_ores_as_plain(ctx, {x, y, 1 - x});
 }
 
 TEST(BaseMapgen, ANewPlayerStandsOnTheSurface) {

@@ -163,19 +163,7 @@ OreDef rule(const char* type, const char* ore, std::vector<std::string> wherein,
 // The ore step against the plain cell-by-cell rules on the same landscape.
 void expect_plain(MapgenWorld& m, std::initializer_list<NodePos> chunks) {
   const mapgen::GenContext ctx = m.api().mapgen.context();
-  const mapgen::GenContext land{ctx.land, {}, {}, ctx.replaceable, ctx.items, ctx.seed};
-  for (const NodePos chunk : chunks) {
-    mapgen::ChunkData fast(chunk), plain(chunk);
-    for (mapgen::ChunkData* d : {&fast, &plain}) {
-      mapgen::ColumnGrid columns(ctx.land, d->minp, mapgen::column_margin(ctx));
-      mapgen::generate_nodes(land, *d, columns);
-    }
-    mapgen::place_ores(ctx, fast);
-    plain_place_ores(ctx, plain);
-    for (size_t b = 0; b < fast.blocks.size(); ++b)
-      ASSERT_TRUE(fast.blocks[b]->nodes() == plain.blocks[b]->nodes())
-          << "chunk " << chunk.x << " " << chunk.y << " " << chunk.z << " block " << b;
-  }
+  for (const NodePos chunk : chunks) expect_ores_as_plain(ctx, chunk);
 }
 
 // Rules of every shape: noise or none, a chance of one, an ore its own rule or a later one
