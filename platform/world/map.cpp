@@ -29,26 +29,20 @@ bool MapBlock::contains_any(const std::vector<content_t>& sorted_ids) const {
 Map::Map(const ItemRegistry& reg) : reg_(reg) {}
 Map::~Map() = default;
 
-const MapBlock* Map::lookup_block(NodePos bp) const {
+const MapBlock* Map::lookup_block_slow(NodePos bp) const {
   LookupSlot& slot = lookup_[lookup_slot(bp)];
-  if (slot.epoch != lookup_epoch_ || !(slot.pos == bp)) {
-    const auto it = blocks_.find(bp);
-    const NodePos o = block_origin(bp);
-    const bool inside = o.x >= -MAP_LIMIT && o.y >= -MAP_LIMIT && o.z >= -MAP_LIMIT &&
-                        o.x + 15 <= MAP_LIMIT && o.y + 15 <= MAP_LIMIT && o.z + 15 <= MAP_LIMIT;
-    slot = {bp, inside, lookup_epoch_, it == blocks_.end() ? nullptr : it->second.get()};
-  }
-  cache_pos_ = bp;
-  cache_valid_ = true;
-  cache_block_ = slot.block;
-  cache_origin_ = kNoOrigin;  // a write looks at the block first (cache_block_at): reads need not
-  return cache_block_;
+  const auto it = blocks_.find(bp);
+  const NodePos o = block_origin(bp);
+  const bool inside = o.x >= -MAP_LIMIT && o.y >= -MAP_LIMIT && o.z >= -MAP_LIMIT &&
+                      o.x + 15 <= MAP_LIMIT && o.y + 15 <= MAP_LIMIT && o.z + 15 <= MAP_LIMIT;
+  slot = {bp, inside, it == blocks_.end() ? nullptr : it->second.get()};
+  return lookup_block(bp);
 }
 
 bool Map::cache_block_at(int32_t x, int32_t y, int32_t z) const {
   const NodePos bp = block_of({x, y, z});
   const LookupSlot& slot = lookup_[lookup_slot(bp)];
-  if (slot.epoch == lookup_epoch_ && slot.pos == bp) {
+  if (slot.pos == bp) {
     // The lookup table's hit, without the rest of lookup_block.
     cache_pos_ = bp;
     cache_valid_ = true;
@@ -70,7 +64,7 @@ MapBlock* Map::insert_block(std::unique_ptr<MapBlock> b) {
   if (!b->timers_.empty()) timer_blocks_.insert(bp);
   auto& slot = blocks_[bp];
   slot = std::move(b);
-  invalidate_cache();
+  invalidate_cache(bp);
   check_block_protectors(*slot);
   return slot.get();
 }
@@ -228,14 +222,14 @@ bool Map::unload_block(NodePos bp, bool save) {
   if (save && store_ && b->is_modified()) save_block(bp);
   blocks_.erase(bp);
   ++blocks_removed_;
-  invalidate_cache();
+  invalidate_cache(bp);
   return true;
 }
 
 bool Map::drop_block(NodePos bp) {
   const bool found = blocks_.erase(bp) > 0;
   ++blocks_removed_;
-  invalidate_cache();
+  invalidate_cache(bp);
   return found;
 }
 
@@ -245,7 +239,7 @@ bool Map::delete_block(NodePos bp) {
   bool found = blocks_.erase(bp) > 0;
   ++blocks_removed_;
   damaged_.erase(bp);
-  invalidate_cache();
+  invalidate_cache(bp);
   if (store_) found = store_->delete_block(bp) || found;
   return found;
 }
@@ -253,7 +247,7 @@ bool Map::delete_block(NodePos bp) {
 void Map::clear() {
   blocks_.clear();
   ++blocks_removed_;
-  invalidate_cache();
+  invalidate_all();
   // What was not saved is gone, so the index goes back to what the store holds.
   set_store(store_);
 }

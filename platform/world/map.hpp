@@ -371,25 +371,41 @@ class Map {
 
   // Block lookups: the last block, then a direct-mapped table of recent lookups (a read that
   // lands in another block each time costs one slot, not a hash-map search), then the map.
-  // Every change of blocks_ calls invalidate_cache(), which empties both at once.
+  // Every change of blocks_ at bp calls invalidate_cache(bp), which empties the last block
+  // and bp's slot (clear() empties every slot).
   [[gnu::always_inline]] const MapBlock* cached_block(NodePos bp) const {
     if (bp == cache_pos_ && cache_valid_) return cache_block_;
     return lookup_block(bp);
   }
-  const MapBlock* lookup_block(NodePos bp) const;
+  // The block from its slot, else from the map (which fills the slot).
+  [[gnu::always_inline]] const MapBlock* lookup_block(NodePos bp) const {
+    const LookupSlot& slot = lookup_[lookup_slot(bp)];
+    if (!(slot.pos == bp)) [[unlikely]]
+      return lookup_block_slow(bp);
+    cache_pos_ = bp;
+    cache_valid_ = true;
+    cache_block_ = slot.block;
+    cache_origin_ = kNoOrigin;  // a write looks at the block first (cache_block_at): reads need not
+    return slot.block;
+  }
+  [[gnu::noinline]] const MapBlock* lookup_block_slow(NodePos bp) const;
   [[gnu::always_inline]] MapBlock* cached_block(NodePos bp) {
     return const_cast<MapBlock*>(std::as_const(*this).cached_block(bp));
   }
-  void invalidate_cache() const {
+  void invalidate_cache(NodePos bp) const {
     cache_valid_ = false;
     cache_block_ = nullptr;
     cache_origin_ = kNoOrigin;
-    ++lookup_epoch_;
+    lookup_[lookup_slot(bp)] = LookupSlot{};
   }
-  static size_t lookup_slot(NodePos bp) {
-    const uint32_t h =
-        uint32_t(bp.x) * 73856093u ^ uint32_t(bp.y) * 19349663u ^ uint32_t(bp.z) * 83492791u;
-    return (h ^ (h >> 13)) & (kLookupSlots - 1);
+  void invalidate_all() const {
+    invalidate_cache({});
+    lookup_.fill(LookupSlot{});
+  }
+  // The low four bits of each block coordinate: blocks within 16 of each other on every axis
+  // (a box of 256 nodes a side) never share a slot, and the index costs no multiplication.
+  [[gnu::always_inline]] static size_t lookup_slot(NodePos bp) {
+    return size_t(bp.x & 15) | size_t(bp.y & 15) << 4 | size_t(bp.z & 15) << 8;
   }
   // The block of a write that needs nothing but the store itself and maybe the report, else
   // nullptr: the block is the plain one cached for writes (see cache_origin_) and both nodes
@@ -513,15 +529,16 @@ class Map {
   // the cached block metadata, timers or a watcher resets it.
   static constexpr NodePos kNoOrigin{INT32_MIN, INT32_MIN, INT32_MIN};
   mutable NodePos cache_origin_ = kNoOrigin;
+  // An empty slot holds kNoBlock, which no block position equals (block coordinates lie
+  // within +-2^27).
+  static constexpr NodePos kNoBlock{INT32_MIN, INT32_MIN, INT32_MIN};
   struct LookupSlot {
-    NodePos pos{};
-    bool inside = false;  // the block lies wholly within the limits
-    uint64_t epoch = 0;   // valid while it equals lookup_epoch_
-    const MapBlock* block = nullptr;
+    NodePos pos = kNoBlock;
+    bool inside = false;              // the block lies wholly within the limits
+    const MapBlock* block = nullptr;  // nullptr: not loaded
   };
   static constexpr size_t kLookupSlots = 4096;
-  mutable std::vector<LookupSlot> lookup_ = std::vector<LookupSlot>(kLookupSlots);
-  mutable uint64_t lookup_epoch_ = 1;
+  mutable std::array<LookupSlot, kLookupSlots> lookup_{};
   struct NameMemo {
     NameKey key;
     content_t id = CONTENT_IGNORE;

@@ -57,12 +57,22 @@ Map::AreaResult Map::area_search(NodePos a, NodePos c, const std::vector<std::st
               per_id[CONTENT_IGNORE] += x1 - x0 + 1;
               continue;
             }
+            // The row's matches as a mask first: most rows have none, and a row with some
+            // pays only for those (no store per node).
             const MapNode* row = nodes + (((z & 15) << 8) | ((y & 15) << 4));
-            for (int32_t x = x0; x <= x1; ++x, bit += x_stride) {
-              const content_t id = row[x & 15].content;
-              const uint64_t m = match[id];
-              found[bit >> 6] |= m << (bit & 63);
-              if (!under_air) per_id[id] += int(m);
+            uint32_t mask = 0;
+            if (x0 == o.x && x1 == o.x + 15) {
+              for (int i = 0; i < BLOCK_SIZE; ++i) mask |= uint32_t(match[row[i].content]) << i;
+            } else {
+              for (int32_t x = x0; x <= x1; ++x)
+                mask |= uint32_t(match[row[x & 15].content]) << (x & 15);
+            }
+            bit -= uint64_t(x0 - o.x) * x_stride;  // the bit of the row's first node
+            for (; mask != 0; mask &= mask - 1) {
+              const int i = std::countr_zero(mask);
+              const uint64_t at = bit + uint64_t(i) * x_stride;
+              found[at >> 6] |= 1ull << (at & 63);
+              if (!under_air) ++per_id[row[i].content];
             }
           }
         }

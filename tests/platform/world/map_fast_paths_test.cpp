@@ -194,6 +194,8 @@ TEST_F(FastPaths, AreaSearchMatchesANodeByNodeWalk) {
       {{0, 10, 0}, {15, 25, 3}, {"ignore", "default:dirt"}},
       {{3, 3, 3}, {3, 3, 3}, {"air", "default:stone", "default:dirt"}},
       {{-16, 15, -16}, {31, 16, 31}, {"group:cracky", "ignore"}},
+      {{-15, -16, -16}, {30, 31, 31}, {"group:crumbly", "default:stone"}},  // rows cut short
+      {{5, -3, 2}, {9, 20, 2}, {"air"}},
   };
   for (const Case& c : cases) {
     for (const bool under_air : {false, true}) {
@@ -241,6 +243,39 @@ TEST_F(FastPaths, BlockLookupsFollowLoadsAndUnloads) {
   EXPECT_EQ(map->get_node({64, 0, 0}).name, "ignore");
   map->add_block(std::make_unique<MapBlock>(NodePos{4, 0, 0}));
   EXPECT_EQ(map->get_node({64, 0, 0}).name, "air");
+}
+
+TEST_F(FastPaths, BlockLookupsTellApartBlocksThatShareASlot) {
+  // Blocks 16 apart on an axis (256 nodes) share a slot of the lookup table; reads that go
+  // back and forth between them, and between loaded and unloaded ones, each see their own.
+  const Node stone{"default:stone"}, dirt{"default:dirt"};
+  const std::vector<NodePos> near_twins = {{0, 0, 0},   {256, 0, 0},      {0, 256, 0},
+                                           {0, 0, 256}, {256, -256, 256}, {-4096, 0, 0}};
+  for (size_t i = 0; i < near_twins.size(); ++i) map->set_node(near_twins[i], i % 2 ? dirt : stone);
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < near_twins.size(); ++i) {
+      const NodePos p = near_twins[i];
+      ASSERT_EQ(map->get_node(p).name, i % 2 ? "default:dirt" : "default:stone") << i;
+      // The unloaded block between two reads, also sharing the slot.
+      EXPECT_EQ(map->get_node({p.x + 512, p.y, p.z}).name, "ignore") << i;
+      EXPECT_FALSE(map->get_raw_or_nil({p.x + 512, p.y, p.z}).has_value()) << i;
+    }
+  }
+  // A block looked up while not loaded is seen once it comes in; a replaced block is the new one.
+  EXPECT_EQ(map->get_node({512, 0, 0}).name, "ignore");
+  map->set_node({512, 0, 0}, dirt);
+  EXPECT_EQ(map->get_node({512, 0, 0}).name, "default:dirt");
+  EXPECT_EQ(map->get_node({256, 0, 0}).name, "default:dirt");
+  map->drop_block({32, 0, 0});
+  auto fresh = std::make_unique<MapBlock>(NodePos{32, 0, 0});
+  fresh->fill(MapNode{reg.get_content_id("default:stone"), 0, 0});
+  map->add_block(std::move(fresh));
+  EXPECT_EQ(map->get_node({513, 1, 2}).name, "default:stone");
+  // Far positions (block coordinates at their extremes) are never taken for loaded blocks.
+  for (const NodePos p : {NodePos{INT32_MIN, INT32_MIN, INT32_MIN}, NodePos{INT32_MAX, 0, 0},
+                          NodePos{0, INT32_MIN, INT32_MAX}})
+    EXPECT_EQ(map->get_node(p).name, "ignore");
+  EXPECT_EQ(map->get_node({0, 0, 0}).name, "default:stone");
 }
 
 TEST_F(FastPaths, ReadNamesStayValidAndWritesFollowAliases) {
