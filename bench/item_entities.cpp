@@ -108,7 +108,9 @@ void BM_StepRestingTenThousandVsNone(benchmark::State& state) {
 BENCHMARK(BM_StepRestingTenThousandVsNone)->UseManualTime()->Iterations(20000);
 
 // k different items dropped onto one node until all rest, k = 2,000 against k = 200: each
-// landing item looks only at resting items of its own kind (goal: the k log k ratio).
+// landing item looks only at resting items of its own kind (goal: the k log k ratio; the work
+// itself grows as k, about 10x in instructions). Each run is ~0.3 ms against ~3 ms, so many
+// iterations keep one slowed run from deciding the figure.
 double land_items(int k) {
   BenchWorld world;
   kel::EngineApi& api = world.api();
@@ -136,7 +138,7 @@ void BM_LandingTwoThousandVsTwoHundred(benchmark::State& state) {
 }
 BENCHMARK(BM_LandingTwoThousandVsTwoHundred)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
