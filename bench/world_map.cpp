@@ -183,12 +183,10 @@ void BM_SetNodeVsBareWrite(benchmark::State& st) {
     ++round;
   };
   if (mode == 3) {
-    bench::Totals t;
+    bench::Totals t(st);
     for (auto _ : st) {
-      t.baseline += bench::seconds_of(baseline);
-      const double s = bench::seconds_of(path);
-      t.path += s;
-      st.SetIterationTime(s);
+      st.SetIterationTime(bench::time_pair(
+          t, [&] { return bench::seconds_of(baseline); }, [&] { return bench::seconds_of(path); }));
       engine->api().rollback.flush();  // between bursts
     }
     bench::report(st, t, 65536, 10);
