@@ -26,8 +26,26 @@ bool MapBlock::contains_any(const std::vector<content_t>& sorted_ids) const {
 
 // --- Map: blocks ---------------------------------------------------------------------------------
 
-Map::Map(const ItemRegistry& reg) : reg_(reg) {}
-Map::~Map() = default;
+namespace {
+std::unique_ptr<MapBlock> unloaded_block() {
+  auto b = std::make_unique<MapBlock>(NodePos{0, 0, 0});
+  b->fill(MapNode{CONTENT_IGNORE, 0, 0});
+  return b;
+}
+}  // namespace
+
+Map::Map(const ItemRegistry& reg) : reg_(reg), unloaded_(unloaded_block()) {
+  read_block_ = unloaded_.get();
+  write_block_ = unloaded_.get();
+  reg_.watch_write_ids(this);
+}
+Map::~Map() { reg_.unwatch_write_ids(this); }
+
+MapNode Map::get_raw_slow(int32_t x, int32_t y, int32_t z) const {
+  const NodePos p{x, y, z};
+  const MapBlock* b = lookup_block(block_of(p));  // p's block becomes the read block
+  return b ? b->node(local_index(p)) : MapNode{CONTENT_IGNORE, 0, 0};
+}
 
 const MapBlock* Map::lookup_block_slow(NodePos bp) const {
   LookupSlot& slot = lookup_[lookup_slot(bp)];
@@ -43,13 +61,11 @@ bool Map::cache_block_at(int32_t x, int32_t y, int32_t z) const {
   const NodePos bp = block_of({x, y, z});
   const LookupSlot& slot = lookup_[lookup_slot(bp)];
   if (slot.pos == bp) {
-    // The lookup table's hit, without the rest of lookup_block.
-    cache_pos_ = bp;
-    cache_valid_ = true;
-    cache_block_ = slot.block;
+    set_cached(bp, slot.block);  // the lookup table's hit, without the rest of lookup_block
   } else {
     lookup_block(bp);  // fills the slot
   }
+  if (!write_tables_current()) refresh_write_tables();  // an inline write trusts them
   set_write_origin(bp, slot.inside);  // looked at again: it may take plain writes now
   return cache_origin_.x != kNoOrigin.x;
 }
@@ -80,6 +96,7 @@ void Map::set_store(MapStore* store) {
 void Map::set_protector_nodes(const std::vector<std::string>& names) {
   protectors_.set_node_ids(reg_.content_ids_for(names));
   write_tables_epoch_ = 0;  // protectors are not plain writes
+  no_plain_writes();        // so the next plain write rebuilds the tables first
   // Blocks already in memory may hold protectors the index has not seen as such.
   for (auto& [bp, b] : blocks_) check_block_protectors(*b);
 }
@@ -443,7 +460,7 @@ NodeMetadata* Map::get_or_create_meta(NodePos p) {
   MapBlock* b = emerge_block(block_of(p));
   if (!b) return nullptr;
   b->mark_modified();
-  cache_origin_ = kNoOrigin;  // the block takes no plain writes now
+  no_plain_writes();  // the block takes no plain writes now
   return &b->meta_.try_emplace(static_cast<uint16_t>(local_index(p)), &reg_).first->second;
 }
 
@@ -500,7 +517,7 @@ void Map::timer_set(NodePos p, double timeout, double elapsed) {
   if (!b) return;
   b->timers_[static_cast<uint16_t>(local_index(p))] = NodeTimer{timeout, elapsed};
   b->mark_modified();
-  cache_origin_ = kNoOrigin;  // the block takes no plain writes now
+  no_plain_writes();  // the block takes no plain writes now
   timer_blocks_.insert(b->pos());
 }
 
@@ -558,7 +575,7 @@ size_t Map::step_timers(double dt, const TimerCallback& cb) {
       if (MapBlock* b = cached_block(block_of(d.pos))) {
         b->timers_[static_cast<uint16_t>(local_index(d.pos))] = NodeTimer{d.timeout, 0};
         b->mark_modified();
-        cache_origin_ = kNoOrigin;  // the block takes no plain writes now
+        no_plain_writes();  // the block takes no plain writes now
         timer_blocks_.insert(b->pos());
       }
     }
