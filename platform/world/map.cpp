@@ -42,9 +42,16 @@ Map::Map(const ItemRegistry& reg) : reg_(reg), unloaded_(unloaded_block()) {
 Map::~Map() { reg_.unwatch_write_ids(this); }
 
 MapNode Map::get_raw_slow(int32_t x, int32_t y, int32_t z) const {
+  // p's block becomes the read block. Only the read block moves: the block cached for
+  // lookups and writes stays (it is still loaded, or nullptr), so a read that lands in another
+  // block each time stores little and leaves a write's block in place.
   const NodePos p{x, y, z};
-  const MapBlock* b = lookup_block(block_of(p));  // p's block becomes the read block
-  return b ? b->node(local_index(p)) : MapNode{CONTENT_IGNORE, 0, 0};
+  const NodePos bp = block_of(p);
+  const LookupSlot& slot = lookup_[lookup_slot(bp)];
+  const MapBlock* b = slot.pos == bp ? slot.block : lookup_block_slow(bp);
+  read_origin_ = block_origin(bp);
+  read_block_ = b ? b : unloaded_.get();
+  return read_block_->node(local_index(p));
 }
 
 const MapBlock* Map::lookup_block_slow(NodePos bp) const {
