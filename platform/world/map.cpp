@@ -48,10 +48,18 @@ MapNode Map::get_raw_slow(int32_t x, int32_t y, int32_t z) const {
   const NodePos p{x, y, z};
   const NodePos bp = block_of(p);
   const LookupSlot& slot = lookup_[lookup_slot(bp)];
-  const MapBlock* b = slot.pos == bp ? slot.block : lookup_block_slow(bp);
+  if (!(slot.pos == bp)) [[unlikely]] {
+    // Out of line, called last: a hit keeps nothing across a call.
+    const auto miss = [this](int32_t mx, int32_t my, int32_t mz) __attribute__((noinline, cold)) {
+      lookup_block_slow(block_of({mx, my, mz}));  // fills the slot
+      return get_raw_slow(mx, my, mz);
+    };
+    return miss(x, y, z);
+  }
+  const MapBlock* b = slot.block ? slot.block : unloaded_.get();
   read_origin_ = block_origin(bp);
-  read_block_ = b ? b : unloaded_.get();
-  return read_block_->node(local_index(p));
+  read_block_ = b;
+  return b->node(local_index(p));
 }
 
 const MapBlock* Map::lookup_block_slow(NodePos bp) const {
