@@ -152,13 +152,23 @@ class Map final : private WriteIdsWatcher {
   // Called for every node change (write, removal, swap, bulk write) with the node before and
   // after, right after the node is stored and before the write's hooks run. It must not change
   // the map.
-  std::function<void(NodePos pos, MapNode oldnode, MapNode newnode)> on_node_changed;
+  using NodeChangedFn = std::function<void(NodePos pos, MapNode oldnode, MapNode newnode)>;
+  void set_on_node_changed(NodeChangedFn fn) {
+    on_node_changed_ = std::move(fn);
+    update_report_gate();
+  }
   // Told of the same changes as on_node_changed, before it (not owned; nullptr: nobody).
-  void set_node_listener(NodeChangeListener* listener) { node_listener_ = listener; }
+  void set_node_listener(NodeChangeListener* listener) {
+    node_listener_ = listener;
+    update_report_gate();
+  }
   // Whether on_node_changed and the listener are called (on by default). A listener that
   // wants changes only at times turns it off meanwhile, so writes nobody records cost no call.
   // Writes into a watched block are reported all the same.
-  void set_report_node_changes(bool on) { report_node_changes_ = on; }
+  void set_report_node_changes(bool on) {
+    report_node_changes_ = on;
+    update_report_gate();
+  }
   bool reports_node_changes() const { return report_node_changes_; }
   // Marks a loaded block as watched: something waits for a node in it to change (no effect on
   // a block not loaded; a block comes in unwatched).
@@ -404,10 +414,12 @@ class Map final : private WriteIdsWatcher {
     name_memo_ = {};
     no_plain_writes();
   }
-  // Until the next block switch, no write takes the inline path.
+  // A block may have stopped taking plain writes (metadata, a timer, a watcher, new write
+  // tables, blocks gone): the next write looks at its block again.
   void no_plain_writes() const {
     cache_origin_ = kNoOrigin;
     write_block_ = unloaded_.get();
+    plain_blocks_.fill({kNoOrigin, unloaded_.get()});
   }
 
   // Block lookups: the last block, then a direct-mapped table of recent lookups (a read that
@@ -423,8 +435,7 @@ class Map final : private WriteIdsWatcher {
     const LookupSlot& slot = lookup_[lookup_slot(bp)];
     if (!(slot.pos == bp)) [[unlikely]]
       return lookup_block_slow(bp);
-    set_cached(bp, slot.block);
-    no_plain_writes();  // a write looks at the block first (cache_block_at): reads need not
+    set_cached(bp, slot.block);  // the write block stays: writes keep their own
     return slot.block;
   }
   [[gnu::noinline]] const MapBlock* lookup_block_slow(NodePos bp) const;
@@ -465,7 +476,7 @@ class Map final : private WriteIdsWatcher {
     if ((plain_ids_[b->node(int(i)).content] & plain_ids_[n.content]) == 0) return nullptr;
     return b;
   }
-  // Makes the block of (x, y, z) the cached one; true when it takes plain writes
+  // Makes the block of (x, y, z) the write block; true when it takes plain writes
   // (cache_origin_ is then its origin, and the write tables are current). Coordinates apart,
   // so the inline path need not pack a NodePos for the call.
   [[gnu::noinline]] bool cache_block_at(int32_t x, int32_t y, int32_t z) const;
@@ -496,15 +507,17 @@ class Map final : private WriteIdsWatcher {
   }
   // Whether a listener hears of a write into the block.
   [[gnu::always_inline]] bool reports_changes_in(const MapBlock& b) const {
-    return (report_node_changes_ || b.watched_) && (node_listener_ || on_node_changed);
+    return (report_node_changes_ || b.watched_) && (node_listener_ || on_node_changed_);
   }
-  // The same for a block that takes plain writes (it is never watched).
-  [[gnu::always_inline]] bool reports_plain_changes() const {
-    return report_node_changes_ && (node_listener_ || on_node_changed);
+  // The same for a block that takes plain writes (it is never watched): one flag, kept by
+  // the three setters.
+  [[gnu::always_inline]] bool reports_plain_changes() const { return report_plain_; }
+  void update_report_gate() {
+    report_plain_ = report_node_changes_ && (node_listener_ || on_node_changed_);
   }
   void report_change(NodePos p, MapNode old, MapNode n) {
     if (node_listener_) node_listener_->node_changed(p, old, n);
-    if (on_node_changed) on_node_changed(p, old, n);
+    if (on_node_changed_) on_node_changed_(p, old, n);
   }
   // The last names written map to ids without the registry's hash lookup: a table of two
   // slots per name length (mod 8), each keyed by the name's first and last bytes, which for
@@ -574,6 +587,14 @@ class Map final : private WriteIdsWatcher {
   // while the cached block takes no plain writes.
   const std::unique_ptr<MapBlock> unloaded_;
   mutable MapBlock* write_block_ = nullptr;  // the cached block while cache_origin_ is set
+  // The last blocks that took plain writes (a fill goes back and forth between a few): a
+  // write switching among them costs no lookup. Emptied by no_plain_writes.
+  struct PlainBlock {
+    NodePos origin = kNoOrigin;
+    MapBlock* block = nullptr;  // unloaded_ while empty
+  };
+  mutable std::array<PlainBlock, 4> plain_blocks_{};
+  mutable uint32_t plain_next_ = 0;
   mutable NodePos read_origin_ = kNoOrigin;
   mutable const MapBlock* read_block_ = nullptr;
   // An empty slot holds kNoBlock, which no block position equals (block coordinates lie
@@ -606,7 +627,9 @@ class Map final : private WriteIdsWatcher {
   // registry's epoch is never 0: it registers the hand and air as it is made).
   mutable uint64_t write_tables_epoch_ = 0;
   bool report_node_changes_ = true;
+  bool report_plain_ = false;  // see reports_plain_changes
   NodeChangeListener* node_listener_ = nullptr;
+  NodeChangedFn on_node_changed_;
 
   Generator generator_;
   MapStore* store_ = nullptr;
