@@ -84,7 +84,7 @@ ConsoleRun run_script(const std::vector<std::string>& lines, Clock clock) {
 
 // Goal: with the real clock, the periodic saves cost at most half again what the script costs
 // with one save at the end. Arg 1 makes the saves dense (one every 1,000 lines, far more than a
-// real run of the script sees) to show what one save costs ("ms_per_save").
+// real run of the script sees) to show what one save costs ("ms_per_save"); it has no goal.
 void BM_SetnodeScriptPeriodicSaveVsSaveAtExit(benchmark::State& st) {
   const std::vector<std::string> lines = setnode_script();
   const Clock clock = st.range(0) ? Clock::fast : Clock::real;
@@ -100,6 +100,8 @@ void BM_SetnodeScriptPeriodicSaveVsSaveAtExit(benchmark::State& st) {
         }));
   }
   bench::report(st, t, kScriptLines, 1.5);
+  // The dense variant shows the cost of one save; the goal holds for the real clock only.
+  if (clock == Clock::fast) st.counters.erase("goal");
   st.counters["periodic_saves"] = benchmark::Counter(double(saves) / double(st.iterations()));
   if (saves > 0)
     st.counters["ms_per_save"] = benchmark::Counter((t.path - t.baseline) / saves * 1e3);
