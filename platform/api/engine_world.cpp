@@ -188,13 +188,12 @@ void EngineApi::NodeListener::node_changed(NodePos pos, MapNode oldnode, MapNode
 // clock as they are handed over: the map holds them back only until the next hook, callback,
 // query or step, and the end of the action.
 void EngineApi::NodeListener::nodes_changed(const NodeChange* changes, size_t count) {
-  bool changed = false;
-  for (size_t k = 0; k < count; ++k) {
-    if (changes[k].oldnode == changes[k].newnode) continue;
-    changed = true;
-    api.objects.wake_block(block_of(changes[k].pos));
+  if (api.objects.has_watchers()) {
+    for (size_t k = 0; k < count; ++k)
+      if (changes[k].oldnode != changes[k].newnode)
+        api.objects.wake_block(block_of(changes[k].pos));
   }
-  if (!changed || api.rollback_actor_.empty() || !api.rollback_recording_on()) return;
+  if (api.rollback_actor_.empty() || !api.rollback_recording_on()) return;
   const int64_t time = api.time_now();
   const auto get = [this, changes](size_t k, RollbackJournal::Change& out) {
     const NodeChange& c = changes[k];
