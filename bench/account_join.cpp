@@ -84,10 +84,10 @@ BENCHMARK(BM_JoinHundredThousandAccountsVsThousand)->UseManualTime();
 // writing 100,000 records of that size into the store in one transaction (goal: under 2 s,
 // "seconds"; the ratio says how close the conversion comes to the bare writes).
 void BM_FirstJoinConvertingHundredThousand(benchmark::State& st) {
-  bench::Totals t;
+  bench::Totals t(st);
   const std::string record(130, 'x');
   for (auto _ : st) {
-    t.baseline += [&] {
+    const auto bare_writes = [&] {
       std::string tmpl = (std::filesystem::temp_directory_path() / "kel-bench-XXXXXX").string();
       if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
       double s = 0;
@@ -101,13 +101,14 @@ void BM_FirstJoinConvertingHundredThousand(benchmark::State& st) {
       }
       std::filesystem::remove_all(tmpl);
       return s;
-    }();
-    AccountsWorld world(100000, true);
-    const double s = bench::seconds_of([&] {
-      if (!world.join_and_leave()) st.SkipWithError("the join was refused");
-    });
-    t.path += s;
-    st.SetIterationTime(s);
+    };
+    const auto first_join = [&] {
+      AccountsWorld world(100000, true);
+      return bench::seconds_of([&] {
+        if (!world.join_and_leave()) st.SkipWithError("the join was refused");
+      });
+    };
+    st.SetIterationTime(bench::time_pair(t, bare_writes, first_join));
   }
   bench::report(st, t, 1, 0);
   st.counters["seconds"] = t.path / double(st.iterations());

@@ -118,7 +118,7 @@ void BM_RemoveOneOfManyVsFew(benchmark::State& state) {
       om.spawn_entity("bench:item", p);
     }
   };
-  bench::Totals t;
+  bench::Totals t(state);
   for (auto _ : state) {
     // The victims are picked outside the timing (all() is a pass over the objects).
     std::vector<uint32_t> a, b;
@@ -126,10 +126,9 @@ void BM_RemoveOneOfManyVsFew(benchmark::State& state) {
       if (a.size() < size_t(kBatch)) a.push_back(o->id());
     for (const Object* o : many.all())
       if (b.size() < size_t(kBatch)) b.push_back(o->id());
-    t.baseline += bench::seconds_of([&] { remove_picked(few, a); });
-    const double s = bench::seconds_of([&] { remove_picked(many, b); });
-    t.path += s;
-    state.SetIterationTime(s);
+    state.SetIterationTime(bench::time_pair(
+        t, [&] { return bench::seconds_of([&] { remove_picked(few, a); }); },
+        [&] { return bench::seconds_of([&] { remove_picked(many, b); }); }));
   }
   bench::report(state, t, kBatch, 2);
 }

@@ -111,20 +111,27 @@ void BM_DigInAndOutOfProtectedAreas(benchmark::State& st) {
   };
   const auto rule = api.is_protected.get();
   const auto nothing = [](Vec3, const std::string&) { return false; };
-  bench::Totals t;
+  bench::Totals t(st);
   size_t left = 0;
   for (auto _ : st) {
-    fill();
-    api.is_protected.set(nothing);
-    t.baseline += bench::seconds_of(dig_all);
-    fill();
-    api.is_protected.set(rule);
-    const double s = bench::seconds_of(dig_all);
-    t.path += s;
+    const double s = bench::time_pair(
+        t,
+        [&] {
+          fill();
+          api.is_protected.set(nothing);
+          return bench::seconds_of(dig_all);
+        },
+        [&] {
+          fill();
+          api.is_protected.set(rule);
+          const double dig = bench::seconds_of(dig_all);
+          left = 0;
+          for (const NodePos& p : cells) left += api.map.get_node(p).name == "bench:soil";
+          return dig;
+        });
     st.SetIterationTime(s);
-    left = 0;
-    for (const NodePos& p : cells) left += api.map.get_node(p).name == "bench:soil";
   }
+  api.is_protected.set(rule);
   bench::report(st, t, double(cells.size()), 0);
   st.counters["left_protected"] = benchmark::Counter(double(left));
 }

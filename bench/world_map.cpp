@@ -136,12 +136,12 @@ void BM_ReadOtherBlockVsBareRead(benchmark::State& st) {
 BENCHMARK(BM_ReadOtherBlockVsBareRead)->UseManualTime();
 
 // Named writes (air and stone in turn over a 64 x 16 x 64 box) against bare array writes of
-// the same nodes: the map alone (arg 0), an engine's map (1), and an engine's map while a
-// player's action is recorded in the rollback journal (2; goal 10): writes without end, so
-// the journal's writer falls behind and recording waits for it, as it would in a game that
-// never stops writing. Arg 3 is one burst of 65,536 recorded writes that fits the journal's
-// backlog; the writer catches up between bursts, outside the timing (a game between
-// explosions).
+// the same nodes: the map alone (arg 0), an engine's map (1). Arg 2 is not a ratio but the
+// rollback journal's sustained throughput: a player's writes without end, so the journal's
+// writer falls behind and recording waits for it, as it would in a game that never stops
+// writing; its time is the store's, given as rows a second. Arg 3 is one burst of 65,536
+// recorded writes that fits the journal's backlog; the writer catches up between bursts,
+// outside the timing (a game between explosions).
 void BM_SetNodeVsBareWrite(benchmark::State& st) {
   const int mode = int(st.range(0));
   std::unique_ptr<bench::BenchWorld> engine;
@@ -183,19 +183,30 @@ void BM_SetNodeVsBareWrite(benchmark::State& st) {
     ++round;
   };
   if (mode == 3) {
-    bench::Totals t;
+    bench::Totals t(st);
     for (auto _ : st) {
-      t.baseline += bench::seconds_of(baseline);
-      const double s = bench::seconds_of(path);
-      t.path += s;
-      st.SetIterationTime(s);
+      st.SetIterationTime(bench::time_pair(
+          t, [&] { return bench::seconds_of(baseline); }, [&] { return bench::seconds_of(path); }));
       engine->api().rollback.flush();  // between bursts
     }
     bench::report(st, t, 65536, 10);
+  } else if (mode == 2) {
+    double seconds = 0;
+    for (auto _ : st) {
+      const double s = bench::seconds_of(path);
+      seconds += s;
+      st.SetIterationTime(s);
+    }
+    const double rows = double(st.iterations()) * 65536;
+    if (seconds > 0) {
+      st.counters["rows_per_s"] = benchmark::Counter(rows / seconds);
+      st.counters["us_per_row"] = benchmark::Counter(seconds / rows * 1e6);
+    }
   } else {
-    bench::compare(st, baseline, path, 65536, mode == 2 ? 10 : 5);
+    bench::compare(st, baseline, path, 65536, 5);
   }
-  static const char* const labels[] = {"map", "engine", "engine, rollback journal on",
+  static const char* const labels[] = {"map", "engine",
+                                       "engine, rollback journal on, sustained: paced by the store",
                                        "engine, rollback journal on, one burst"};
   st.SetLabel(labels[mode]);
 }

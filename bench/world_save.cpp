@@ -88,14 +88,16 @@ ConsoleRun run_script(const std::vector<std::string>& lines, Clock clock) {
 void BM_SetnodeScriptPeriodicSaveVsSaveAtExit(benchmark::State& st) {
   const std::vector<std::string> lines = setnode_script();
   const Clock clock = st.range(0) ? Clock::fast : Clock::real;
-  bench::Totals t;
+  bench::Totals t(st);
   int saves = 0;
   for (auto _ : st) {
-    t.baseline += run_script(lines, Clock::stopped).seconds;
-    const ConsoleRun run = run_script(lines, clock);
-    t.path += run.seconds;
-    saves += run.saves;
-    st.SetIterationTime(run.seconds);
+    st.SetIterationTime(bench::time_pair(
+        t, [&] { return run_script(lines, Clock::stopped).seconds; },
+        [&] {
+          const ConsoleRun run = run_script(lines, clock);
+          saves += run.saves;
+          return run.seconds;
+        }));
   }
   bench::report(st, t, kScriptLines, 1.5);
   st.counters["periodic_saves"] = benchmark::Counter(double(saves) / double(st.iterations()));

@@ -65,13 +65,21 @@ ItemEntity::ItemEntity(EngineApi& api)
 
 ItemEntity::~ItemEntity() { drop_resting_entry(); }
 
+void RestingItems::remove(const std::string& name, kel::NodePos cell, uint32_t id) {
+  const auto named = by_name.find(name);
+  if (named == by_name.end()) return;
+  const auto it = named->second.find(cell);
+  if (it == named->second.end()) return;
+  std::erase(it->second, id);
+  if (!it->second.empty()) return;
+  named->second.erase(it);
+  if (named->second.empty()) by_name.erase(named);
+}
+
 void ItemEntity::drop_resting_entry() {
   if (!entry_from_) return;
   entry_from_.reset();
-  const auto it = resting_->ids.find(entry_key_);
-  if (it == resting_->ids.end()) return;
-  std::erase(it->second, entry_id_);
-  if (it->second.empty()) resting_->ids.erase(it);
+  resting_->remove(entry_name_, entry_cell_, entry_id_);
 }
 
 void ItemEntity::update_resting_entry() {
@@ -84,10 +92,11 @@ void ItemEntity::update_resting_entry() {
   drop_resting_entry();
   const ItemStack s = stack();
   if (s.empty()) return;
-  entry_key_ = {s.name, cell};
+  entry_name_ = s.name;
+  entry_cell_ = cell;
   entry_from_.emplace(itemstring, cell);
   entry_id_ = object().id();
-  resting_->ids[entry_key_].push_back(entry_id_);
+  resting_->add(entry_name_, entry_cell_, entry_id_);
 }
 
 ItemStack ItemEntity::stack() const { return to_item_stack(api_, itemstring); }
@@ -171,13 +180,13 @@ bool ItemEntity::merge_with_resting_items() {
   const auto [x0, x1] = cells(centre.x);
   const auto [y0, y1] = cells(centre.y);
   const auto [z0, z1] = cells(centre.z);
-  RestingItems::Key key{own.name, {}};
+  const RestingItems::Cells* of_kind = resting_->find(own.name);
+  if (!of_kind) return false;
   for (int32_t x = x0; x <= x1; ++x)
     for (int32_t y = y0; y <= y1; ++y)
       for (int32_t z = z0; z <= z1; ++z) {
-        key.second = {x, y, z};
-        const auto it = resting_->ids.find(key);
-        if (it == resting_->ids.end()) continue;
+        const auto it = of_kind->find({x, y, z});
+        if (it == of_kind->end()) continue;
         for (const uint32_t id : it->second) {
           Object* o = api_.objects.get(id);
           if (!o || o == &object()) continue;

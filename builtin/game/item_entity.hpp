@@ -5,11 +5,11 @@
 //
 // Other code (the drop code, carts) reads and writes the public fields through
 // object.entity_as<ItemEntity>().
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,11 +21,27 @@ inline constexpr const char* kItemEntityName = "__builtin:item";
 // Time to live in seconds when the setting "item_entity_ttl" is unset or not a number.
 inline constexpr double kDefaultItemEntityTtl = 86400;
 
-// Resting items by item name and node position, so a landing item looks only at resting
-// items of its own kind around it: k items landing in one place cost k log k, not k^2.
+// Resting items by item name, then node position, so a landing item looks only at resting
+// items of its own kind around it: one name and a few cells are looked up, however many items
+// of other kinds rest there (k items landing in one place cost about k, not k^2).
 struct RestingItems {
-  using Key = std::pair<std::string, kel::NodePos>;
-  std::map<Key, std::vector<uint32_t>> ids;  // object ids, in no particular order
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  // Object ids by node position, in no particular order.
+  using Cells = std::unordered_map<kel::NodePos, std::vector<uint32_t>, kel::NodePosHash>;
+  std::unordered_map<std::string, Cells, NameHash, std::equal_to<>> by_name;
+
+  void add(const std::string& name, kel::NodePos cell, uint32_t id) {
+    by_name[name][cell].push_back(id);
+  }
+  void remove(const std::string& name, kel::NodePos cell, uint32_t id);
+  // The cells of a name; null when no item of that name rests.
+  const Cells* find(std::string_view name) const {
+    const auto it = by_name.find(name);
+    return it == by_name.end() ? nullptr : &it->second;
+  }
 };
 
 // Module state, one per engine (api.table<ItemEntityTable>()): filled once while the module
@@ -95,7 +111,8 @@ class ItemEntity : public kel::ScriptedEntity {
   std::shared_ptr<RestingItems> resting_;
   // What the entry was made from (the item string and the node position), when there is one.
   std::optional<std::pair<std::string, kel::NodePos>> entry_from_;
-  RestingItems::Key entry_key_;
+  std::string entry_name_;  // the entry's item name and cell
+  kel::NodePos entry_cell_;
   uint32_t entry_id_ = 0;
 };
 

@@ -28,13 +28,15 @@ struct StmtUse {
 };
 
 // Opens (creating it and its folder) a database file in WAL mode with a busy timeout; empty on
-// failure, with SQLite's reason in `error` when one is given.
-inline DbPtr open_wal(const std::filesystem::path& file, std::string* error = nullptr) {
+// failure, with SQLite's reason in `error` when one is given. `flags` are added to the open
+// flags (e.g. SQLITE_OPEN_NOMUTEX for a connection its owner serialises).
+inline DbPtr open_wal(const std::filesystem::path& file, std::string* error = nullptr,
+                      int flags = 0) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   sqlite3* raw = nullptr;
-  const int rc =
-      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc = sqlite3_open_v2(file.c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | flags, nullptr);
   DbPtr handle(raw);
   const auto failed = [&] {
     if (error) *error = handle ? sqlite3_errmsg(handle.get()) : "out of memory";

@@ -23,6 +23,7 @@ const char* item_type_name(ItemType t) {
 
 ItemRegistry::ItemRegistry() {
   id_names_ = {"air", "ignore"};
+  name_of_id_ = {&id_names_[0], &id_names_[1]};
   ids_ = {{"air", CONTENT_AIR}, {"ignore", CONTENT_IGNORE}};
   features_.resize(2);
 
@@ -86,7 +87,7 @@ bool ItemRegistry::override_item(const std::string& name,
   change(*it->second);
   it->second->name = name;
   ++generation_;
-  ++write_ids_epoch_;  // the hooks may have changed
+  new_write_ids_epoch();  // the hooks may have changed
   refresh_features(name);
   return true;
 }
@@ -162,8 +163,9 @@ content_t ItemRegistry::get_content_id(const std::string& name) const {
   const auto id = static_cast<content_t>(id_names_.size());
   ids_.emplace(name, id);
   id_names_.push_back(name);
+  name_of_id_.push_back(&id_names_.back());
   features_.push_back(make_features(name));
-  ++write_ids_epoch_;
+  new_write_ids_epoch();
   return id;
 }
 

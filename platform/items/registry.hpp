@@ -46,6 +46,16 @@ struct ContentFeatures {
   bool write_hooks = false;
 };
 
+// Told at once whenever the registry's write_ids_epoch changes, so a holder of write tables
+// (a map) need not compare epochs at every write.
+class WriteIdsWatcher {
+ public:
+  virtual void write_ids_changed() = 0;
+
+ protected:
+  ~WriteIdsWatcher() = default;
+};
+
 class ItemRegistry {
  public:
   ItemRegistry();
@@ -89,10 +99,13 @@ class ItemRegistry {
   // id's features may change (overrides) or a new id is given, so callers may keep their own
   // name-to-id memo and tables of features while it stays the same.
   uint64_t write_ids_epoch() const { return write_ids_epoch_; }
+  // A watcher (not owned) stops watching before it goes; it must not call the registry back.
+  void watch_write_ids(WriteIdsWatcher* w) const { write_ids_watchers_.push_back(w); }
+  void unwatch_write_ids(WriteIdsWatcher* w) const { std::erase(write_ids_watchers_, w); }
   // Id when the name already has one.
   std::optional<content_t> find_content_id(const std::string& name) const;
   // The reference stays valid while the registry lives (new ids never move old names).
-  const std::string& content_name(content_t id) const { return id_names_[id]; }
+  const std::string& content_name(content_t id) const { return *name_of_id_[id]; }
   size_t content_count() const { return features_.size(); }  // one entry per id
   const ContentFeatures& features(content_t id) const { return features_[id]; }
   const ItemDef* node_def(content_t id) const { return features_[id].def; }
@@ -110,7 +123,11 @@ class ItemRegistry {
   ContentFeatures make_features(const std::string& name) const;
   void forget_write_ids() {
     write_ids_.clear();
+    new_write_ids_epoch();
+  }
+  void new_write_ids_epoch() const {
     ++write_ids_epoch_;
+    for (WriteIdsWatcher* w : write_ids_watchers_) w->write_ids_changed();
   }
 
   std::unordered_map<std::string, std::unique_ptr<ItemDef>> defs_;
@@ -123,6 +140,9 @@ class ItemRegistry {
   mutable std::unordered_map<std::string, content_t> write_ids_;  // alias-resolved cache
   mutable uint64_t write_ids_epoch_ = 0;
   mutable std::deque<std::string> id_names_;  // a deque: content_name references stay valid
+  // The same names by id in one array: a read's name costs one load, not a deque's arithmetic.
+  mutable std::vector<const std::string*> name_of_id_;
+  mutable std::vector<WriteIdsWatcher*> write_ids_watchers_;
   mutable std::vector<ContentFeatures> features_;
 };
 

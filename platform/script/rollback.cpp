@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -55,6 +56,9 @@ constexpr const char* kSchema =
 
 constexpr const char* kColumns =
     "x, y, z, actor, old_name, old_param1, old_param2, new_name, new_param1, new_param2, time";
+
+// The journal connection's page cache: 64 MiB (negative: in KiB).
+constexpr const char* kCachePragma = "PRAGMA cache_size = -65536";
 
 // A cube over at most this many map blocks is read block by block (one cursor each, merged
 // newest first); a wider one is one query over its x range.
@@ -173,10 +177,20 @@ struct RollbackJournal::Impl {
 
   // The writer's while it writes, a query's while it reads: under `db_mutex`.
   std::mutex db_mutex;
-  std::vector<std::string> names;  // the name table as handed over
-  int64_t last_id = 0;             // of the last action inserted
-  DbPtr db;                        // declared before the statements, so they are finalized first
-  StmtPtr begin, commit, rollback, insert, insert_block, set_last_id, by_pos, by_actor, by_id;
+  // The name table as handed over, from names_base on (the part before it is the table that
+  // started again, dropped once no row taken refers to it).
+  std::vector<std::string> names;
+  size_t names_base = 0;
+  // An action of the batches taken, its names as indexes into `names`, and its id (the
+  // recording order, as the store would have given it).
+  struct Row {
+    Record rec;
+    int64_t id;
+  };
+  std::vector<Row> rows;  // the writer's own, kept for reuse
+  DbPtr db;               // declared before the statements, so they are finalized first
+  StmtPtr begin, begin_write, commit, rollback, insert, insert_block, set_last_id, max_id, by_pos,
+      by_actor, by_id;
   std::vector<StmtPtr> by_block;  // one per block a query reads at once, made as needed
 
   StmtPtr prepare(sqlite3* handle, const std::string& sql) {
@@ -190,10 +204,18 @@ struct RollbackJournal::Impl {
 
   bool open() {
     if (db) return true;
-    DbPtr handle = sqlite::open_wal(file);
-    if (!handle || !create_schema(handle.get())) return false;
+    // Without SQLite's own locking: every use of the connection holds db_mutex.
+    DbPtr handle = sqlite::open_wal(file, nullptr, SQLITE_OPEN_NOMUTEX);
+    if (!handle) return false;
+    // The indexes' pages that a batch touches are scattered: a cache far below their working
+    // set spills and reads pages back for every row. Bounded, and allocated only as used.
+    if (sqlite3_exec(handle.get(), kCachePragma, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !create_schema(handle.get()))
+      return false;
     const std::string cols = kColumns;
     StmtPtr b = prepare(handle.get(), "BEGIN");
+    StmtPtr bw = prepare(handle.get(), "BEGIN IMMEDIATE");
+    StmtPtr top = prepare(handle.get(), "SELECT coalesce(max(id), 0) FROM action");
     StmtPtr c = prepare(handle.get(), "COMMIT");
     StmtPtr r = prepare(handle.get(), "ROLLBACK");
     StmtPtr ins =
@@ -211,8 +233,11 @@ struct RollbackJournal::Impl {
     StmtPtr act = prepare(handle.get(), "SELECT " + cols +
                                             " FROM action WHERE actor = ?1 AND time >= ?2"
                                             " ORDER BY time DESC, id DESC");
-    if (!b || !c || !r || !ins || !ins_block || !last || !pos || !act || !one) return false;
+    if (!b || !bw || !top || !c || !r || !ins || !ins_block || !last || !pos || !act || !one)
+      return false;
     begin = std::move(b);
+    begin_write = std::move(bw);
+    max_id = std::move(top);
     commit = std::move(c);
     rollback = std::move(r);
     insert = std::move(ins);
@@ -257,28 +282,26 @@ struct RollbackJournal::Impl {
     return sqlite3_step(st) == SQLITE_DONE;
   }
 
-  bool insert_one(const Record& a) {
-    if (a.actor >= names.size() || a.old_name >= names.size() || a.new_name >= names.size())
-      return false;
+  bool insert_action(const Row& row) {
+    const Record& a = row.rec;
     const StmtUse use{insert.get()};
     sqlite3_stmt* st = use.st;
-    if (!bind_int(st, 1, a.x) || !bind_int(st, 2, a.y) || !bind_int(st, 3, a.z) ||
-        !bind_name(st, 4, names[a.actor]) || !bind_name(st, 5, names[a.old_name]) ||
-        !bind_int(st, 6, a.old_param1) || !bind_int(st, 7, a.old_param2) ||
-        !bind_name(st, 8, names[a.new_name]) || !bind_int(st, 9, a.new_param1) ||
-        !bind_int(st, 10, a.new_param2) || !bind_int(st, 11, a.time) ||
-        sqlite3_step(st) != SQLITE_DONE)
-      return false;
-    const int64_t id = sqlite3_last_insert_rowid(db.get());
-    const StmtUse block_use{insert_block.get()};
-    sqlite3_stmt* bs = block_use.st;
-    if (!bind_int(bs, 1, block_coord(a.x)) || !bind_int(bs, 2, block_coord(a.y)) ||
-        !bind_int(bs, 3, block_coord(a.z)) || !bind_int(bs, 4, a.time) || !bind_int(bs, 5, id) ||
-        !bind_int(bs, 6, a.x) || !bind_int(bs, 7, a.y) || !bind_int(bs, 8, a.z) ||
-        sqlite3_step(bs) != SQLITE_DONE)
-      return false;
-    last_id = id;
-    return true;
+    return bind_int(st, 1, a.x) && bind_int(st, 2, a.y) && bind_int(st, 3, a.z) &&
+           bind_name(st, 4, names[a.actor]) && bind_name(st, 5, names[a.old_name]) &&
+           bind_int(st, 6, a.old_param1) && bind_int(st, 7, a.old_param2) &&
+           bind_name(st, 8, names[a.new_name]) && bind_int(st, 9, a.new_param1) &&
+           bind_int(st, 10, a.new_param2) && bind_int(st, 11, a.time) &&
+           sqlite3_step(st) == SQLITE_DONE;
+  }
+
+  bool insert_block_row(const Row& row) {
+    const Record& a = row.rec;
+    const StmtUse use{insert_block.get()};
+    sqlite3_stmt* st = use.st;
+    return bind_int(st, 1, block_coord(a.x)) && bind_int(st, 2, block_coord(a.y)) &&
+           bind_int(st, 3, block_coord(a.z)) && bind_int(st, 4, a.time) &&
+           bind_int(st, 5, row.id) && bind_int(st, 6, a.x) && bind_int(st, 7, a.y) &&
+           bind_int(st, 8, a.z) && sqlite3_step(st) == SQLITE_DONE;
   }
 
   // A name of the table, bound without a copy: it outlives the statement's step.
@@ -287,9 +310,16 @@ struct RollbackJournal::Impl {
     return sqlite3_bind_text(st, index, text.c_str(), int(text.size()), SQLITE_STATIC) == SQLITE_OK;
   }
 
-  bool store_last_id() {
+  bool store_last_id(int64_t last_id) {
     const StmtUse use{set_last_id.get()};
     return bind_int(use.st, 1, last_id) && sqlite3_step(use.st) == SQLITE_DONE;
+  }
+
+  bool read_max_id(int64_t& out) {
+    const StmtUse use{max_id.get()};
+    if (sqlite3_step(use.st) != SQLITE_ROW) return false;
+    out = sqlite3_column_int64(use.st, 0);
+    return true;
   }
 
   // ---- recording ----
@@ -387,18 +417,63 @@ struct RollbackJournal::Impl {
     }
   }
 
+  // Takes the names of the batches taken into the table and their actions into `rows`, with
+  // the ids that follow `last`; false when an action names an id the table does not hold.
+  bool gather_taken(int64_t last) {
+    rows.clear();
+    bool ok = true;
+    for (Batch& b : taken) {
+      if (b.names_restart) names_base = names.size();
+      for (std::string& n : b.names) names.push_back(std::move(n));
+      const size_t known = names.size() - names_base;
+      const auto base = uint32_t(names_base);
+      for (size_t i = 0; i < b.count; ++i) {
+        Row row{b.records[i], ++last};
+        Record& a = row.rec;
+        ok = ok && a.actor < known && a.old_name < known && a.new_name < known;
+        a.actor += base;
+        a.old_name += base;
+        a.new_name += base;
+        rows.push_back(row);
+      }
+    }
+    return ok;
+  }
+
+  // Drops the part of the name table from before it started again.
+  void trim_names() {
+    if (names_base == 0) return;
+    names.erase(names.begin(), names.begin() + std::ptrdiff_t(names_base));
+    names_base = 0;
+  }
+
   // Writes the batches taken in one transaction; their names are kept whatever happens, so
-  // the ids of later batches stay right.
+  // the ids of later batches stay right. The actions go in in recording order (the table
+  // appends them, and their ids are that order); their block rows go in sorted by key, so the
+  // transaction walks that index once instead of seeking a page for every row.
   bool write_taken() {
     const std::lock_guard db_lock(db_mutex);
-    bool ok = open() && run(begin.get());
+    int64_t last = 0;
+    bool ok = open() && run(begin_write.get());
     const bool began = ok;
-    for (Batch& b : taken) {
-      if (b.names_restart) names.clear();
-      for (std::string& n : b.names) names.push_back(std::move(n));
-      for (size_t i = 0; i < b.count && ok; ++i) ok = insert_one(b.records[i]);
+    ok = ok && read_max_id(last);
+    ok = gather_taken(last) && ok;
+    if (ok && !rows.empty()) {
+      for (size_t i = 0; i < rows.size() && ok; ++i) ok = insert_action(rows[i]);
+      // The ids given are those the block rows were keyed with.
+      ok = ok && sqlite3_last_insert_rowid(db.get()) == rows.back().id;
+      const auto block_key = [](const Row& r) {
+        return std::tuple(block_coord(r.rec.x), block_coord(r.rec.y), block_coord(r.rec.z),
+                          r.rec.time, r.id);
+      };
+      if (ok)
+        std::sort(rows.begin(), rows.end(),
+                  [&](const Row& a, const Row& b) { return block_key(a) < block_key(b); });
+      for (size_t i = 0; i < rows.size() && ok; ++i) ok = insert_block_row(rows[i]);
+      ok = ok && store_last_id(last + int64_t(rows.size()));
     }
-    if (ok && store_last_id() && run(commit.get())) return true;
+    trim_names();
+    if (ok && run(commit.get())) return true;
     if (began) run(rollback.get());
     return false;
   }

@@ -27,8 +27,23 @@ bool MapBlock::contains_any(const std::vector<content_t>& sorted_ids) const {
 
 // --- Map: blocks ---------------------------------------------------------------------------------
 
-Map::Map(const ItemRegistry& reg) : reg_(reg) {}
-Map::~Map() { hand_over_node_changes(); }
+namespace {
+std::unique_ptr<MapBlock> unloaded_block() {
+  auto b = std::make_unique<MapBlock>(NodePos{0, 0, 0});
+  b->fill(MapNode{CONTENT_IGNORE, 0, 0});
+  return b;
+}
+}  // namespace
+
+Map::Map(const ItemRegistry& reg) : reg_(reg), unloaded_(unloaded_block()) {
+  read_block_ = unloaded_.get();
+  write_block_ = unloaded_.get();
+  reg_.watch_write_ids(this);
+}
+Map::~Map() {
+  hand_over_node_changes();
+  reg_.unwatch_write_ids(this);
+}
 
 void Map::hand_over_held() {
   // A copy: the listener may write again, and what it writes is held anew.
@@ -36,6 +51,12 @@ void Map::hand_over_held() {
   NodeChange out[kHeldChanges];
   std::copy_n(held_.begin(), n, out);
   if (node_listener_) node_listener_->nodes_changed(out, n);
+}
+
+MapNode Map::get_raw_slow(int32_t x, int32_t y, int32_t z) const {
+  const NodePos p{x, y, z};
+  const MapBlock* b = lookup_block(block_of(p));  // p's block becomes the read block
+  return b ? b->node(local_index(p)) : MapNode{CONTENT_IGNORE, 0, 0};
 }
 
 const MapBlock* Map::lookup_block(NodePos bp) const {
@@ -47,10 +68,8 @@ const MapBlock* Map::lookup_block(NodePos bp) const {
                         o.x + 15 <= MAP_LIMIT && o.y + 15 <= MAP_LIMIT && o.z + 15 <= MAP_LIMIT;
     slot = {bp, inside, lookup_epoch_, it == blocks_.end() ? nullptr : it->second.get()};
   }
-  cache_pos_ = bp;
-  cache_valid_ = true;
-  cache_block_ = slot.block;
-  cache_origin_ = kNoOrigin;  // a write looks at the block first (cache_block_at): reads need not
+  set_cached(bp, slot.block);
+  no_plain_writes();  // a write looks at the block first (cache_block_at): reads need not
   return cache_block_;
 }
 
@@ -58,13 +77,11 @@ bool Map::cache_block_at(int32_t x, int32_t y, int32_t z) const {
   const NodePos bp = block_of({x, y, z});
   const LookupSlot& slot = lookup_[lookup_slot(bp)];
   if (slot.epoch == lookup_epoch_ && slot.pos == bp) {
-    // The lookup table's hit, without the rest of lookup_block.
-    cache_pos_ = bp;
-    cache_valid_ = true;
-    cache_block_ = slot.block;
+    set_cached(bp, slot.block);  // the lookup table's hit, without the rest of lookup_block
   } else {
     lookup_block(bp);  // fills the slot
   }
+  if (!write_tables_current()) refresh_write_tables();  // an inline write trusts them
   set_write_origin(bp, slot.inside);  // looked at again: it may take plain writes now
   return cache_origin_.x != kNoOrigin.x;
 }
@@ -95,6 +112,7 @@ void Map::set_store(MapStore* store) {
 void Map::set_protector_nodes(const std::vector<std::string>& names) {
   protectors_.set_node_ids(reg_.content_ids_for(names));
   write_tables_epoch_ = 0;  // protectors are not plain writes
+  no_plain_writes();        // so the next plain write rebuilds the tables first
   // Blocks already in memory may hold protectors the index has not seen as such.
   for (auto& [bp, b] : blocks_) check_block_protectors(*b);
 }
@@ -462,7 +480,7 @@ NodeMetadata* Map::get_or_create_meta(NodePos p) {
   MapBlock* b = emerge_block(block_of(p));
   if (!b) return nullptr;
   b->mark_modified();
-  cache_origin_ = kNoOrigin;  // the block takes no plain writes now
+  no_plain_writes();  // the block takes no plain writes now
   return &b->meta_.try_emplace(static_cast<uint16_t>(local_index(p)), &reg_).first->second;
 }
 
@@ -519,7 +537,7 @@ void Map::timer_set(NodePos p, double timeout, double elapsed) {
   if (!b) return;
   b->timers_[static_cast<uint16_t>(local_index(p))] = NodeTimer{timeout, elapsed};
   b->mark_modified();
-  cache_origin_ = kNoOrigin;  // the block takes no plain writes now
+  no_plain_writes();  // the block takes no plain writes now
   timer_blocks_.insert(b->pos());
 }
 
@@ -578,7 +596,7 @@ size_t Map::step_timers(double dt, const TimerCallback& cb) {
       if (MapBlock* b = cached_block(block_of(d.pos))) {
         b->timers_[static_cast<uint16_t>(local_index(d.pos))] = NodeTimer{d.timeout, 0};
         b->mark_modified();
-        cache_origin_ = kNoOrigin;  // the block takes no plain writes now
+        no_plain_writes();  // the block takes no plain writes now
         timer_blocks_.insert(b->pos());
       }
     }

@@ -127,7 +127,7 @@ class NodeTimerRef {
   NodePos pos_;
 };
 
-class Map {
+class Map final : private WriteIdsWatcher {
  public:
   explicit Map(const ItemRegistry& reg);
   ~Map();
@@ -192,7 +192,7 @@ class Map {
   // a block not loaded; a block comes in unwatched).
   void set_block_watched(NodePos bp, bool on) {
     if (MapBlock* b = get_block(bp)) b->watched_ = on;
-    cache_origin_ = kNoOrigin;  // writes into it are no longer plain
+    no_plain_writes();  // writes into it are no longer plain
   }
 
   bool is_loaded(NodePos pos) const { return get_block(block_of(pos)) != nullptr; }
@@ -244,14 +244,19 @@ class Map {
 
   // --- node reads (hot path: ids, a one-entry block cache) -----------------------------------
   MapNode get_raw(NodePos p) const {
-    const MapBlock* b = cached_block(block_of(p));
-    if (!b) return MapNode{CONTENT_IGNORE, 0, 0};
-    return b->node(local_index(p));
+    uint32_t i = 0;
+    if (!in_read_block(p, i)) [[unlikely]]
+      return get_raw_slow(p.x, p.y, p.z);
+    return read_block_->node(int(i));
   }
   std::optional<MapNode> get_raw_or_nil(NodePos p) const {
-    const MapBlock* b = cached_block(block_of(p));
-    if (!b) return std::nullopt;
-    return b->node(local_index(p));
+    uint32_t i = 0;
+    if (!in_read_block(p, i)) [[unlikely]] {
+      get_raw_slow(p.x, p.y, p.z);  // makes p's block the read block
+      in_read_block(p, i);
+    }
+    if (read_block_ == unloaded_.get()) return std::nullopt;
+    return read_block_->node(int(i));
   }
   content_t get_content(NodePos p) const { return get_raw(p).content; }
   // Name "ignore" when not loaded.
@@ -272,7 +277,7 @@ class Map {
     const MapNode m = to_map_node(n);  // leaves the write tables current
     uint32_t i = 0;
     if (MapBlock* b = plain_write_block(p, m, i)) [[likely]] {
-      if (reports_changes_in(*b)) return write_reported(*b, p, int(i), m);
+      if (reports_plain_changes()) return write_reported(*b, p, int(i), m);
       b->set_node(int(i), m);
       return true;
     }
@@ -280,12 +285,10 @@ class Map {
   }
   bool set_node_raw(NodePos p, MapNode n, WriteMode mode = WriteMode::normal) {
     uint32_t i = 0;
-    if (write_tables_current()) [[likely]] {
-      if (MapBlock* b = plain_write_block(p, n, i)) [[likely]] {
-        if (reports_changes_in(*b)) return write_reported(*b, p, int(i), n);
-        b->set_node(int(i), n);
-        return true;
-      }
+    if (MapBlock* b = plain_write_block(p, n, i)) [[likely]] {
+      if (reports_plain_changes()) return write_reported(*b, p, int(i), n);
+      b->set_node(int(i), n);
+      return true;
     }
     return write_full_at(p.x, p.y, p.z, n.content, n.param1, n.param2, mode);
   }
@@ -397,6 +400,44 @@ class Map {
   void protector_meta_changed(NodePos p);
   void check_block_protectors(MapBlock& b);
 
+  // The origin of no block. Positions far outside the limits match it (16 a side); their
+  // block is then unloaded_, so they read as "ignore" and their writes are refused.
+  static constexpr NodePos kNoOrigin{INT32_MIN, INT32_MIN, INT32_MIN};
+  // Whether p lies in the block starting at o; i is then its index in the block. Bitwise
+  // rather than short-circuit, so the three axes are one branch.
+  [[gnu::always_inline]] static bool in_block_at(NodePos o, NodePos p, uint32_t& i) {
+    const uint32_t dx = uint32_t(p.x) - uint32_t(o.x);
+    const uint32_t dy = uint32_t(p.y) - uint32_t(o.y);
+    const uint32_t dz = uint32_t(p.z) - uint32_t(o.z);
+    i = dz << 8 | dy << 4 | dx;
+    return ((dx | dy | dz) & ~uint32_t(BLOCK_SIZE - 1)) == 0;
+  }
+  // Reads look at the read block first: the cached block, or unloaded_ (all "ignore") when
+  // that is not loaded or nothing is cached.
+  [[gnu::always_inline]] bool in_read_block(NodePos p, uint32_t& i) const {
+    return in_block_at(read_origin_, p, i);
+  }
+  // Coordinates apart, so the inline path need not pack a NodePos for the call.
+  [[gnu::noinline]] MapNode get_raw_slow(int32_t x, int32_t y, int32_t z) const;
+  void set_cached(NodePos bp, const MapBlock* b) const {
+    cache_pos_ = bp;
+    cache_valid_ = true;
+    cache_block_ = b;
+    read_origin_ = block_origin(bp);
+    read_block_ = b ? b : unloaded_.get();
+  }
+  // The registry changed ids or features: the name memo goes at once, and the next plain
+  // write looks at the block again (cache_block_at), which rebuilds the write tables.
+  void write_ids_changed() override {
+    name_memo_ = {};
+    no_plain_writes();
+  }
+  // Until the next block switch, no write takes the inline path.
+  void no_plain_writes() const {
+    cache_origin_ = kNoOrigin;
+    write_block_ = unloaded_.get();
+  }
+
   // Block lookups: the last block, then a direct-mapped table of recent lookups (a read that
   // lands in another block each time costs one slot, not a hash-map search), then the map.
   // Every change of blocks_ calls invalidate_cache(), which empties both at once.
@@ -411,7 +452,9 @@ class Map {
   void invalidate_cache() const {
     cache_valid_ = false;
     cache_block_ = nullptr;
-    cache_origin_ = kNoOrigin;
+    no_plain_writes();
+    read_origin_ = kNoOrigin;
+    read_block_ = unloaded_.get();
     ++lookup_epoch_;
   }
   static size_t lookup_slot(NodePos bp) {
@@ -422,29 +465,23 @@ class Map {
   // The block of a write that needs nothing but the store itself and maybe the report, else
   // nullptr: the block is the plain one cached for writes (see cache_origin_) and both nodes
   // are plain (see plain_ids_). Such a write (with write_reported when a listener is told) is
-  // exactly what write_full does for it; i is then the node's index in the block. The write
-  // tables must be current.
+  // exactly what write_full does for it; i is then the node's index in the block. While
+  // cache_origin_ is set, the write tables are current (a registry change resets it). A
+  // position that matches kNoOrigin lands in unloaded_, whose "ignore" is never plain.
   [[gnu::always_inline]] MapBlock* plain_write_block(NodePos p, MapNode n, uint32_t& i) {
-    // Offsets from the cached block's origin (far off unless the block takes plain writes);
-    // bitwise rather than short-circuit, so each group of checks is one branch.
-    uint32_t dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
-    uint32_t dy = uint32_t(p.y) - uint32_t(cache_origin_.y);
-    uint32_t dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
-    if (((dx | dy | dz) & ~uint32_t(BLOCK_SIZE - 1)) != 0) [[unlikely]] {
+    // cache_origin_ is kNoOrigin unless the cached block takes plain writes.
+    if (!in_block_at(cache_origin_, p, i)) [[unlikely]] {
       // Another block (a fill crosses one every 16 nodes): the lookup alone, not write_full.
       if (!cache_block_at(p.x, p.y, p.z)) return nullptr;
-      dx = uint32_t(p.x) - uint32_t(cache_origin_.x);
-      dy = uint32_t(p.y) - uint32_t(cache_origin_.y);
-      dz = uint32_t(p.z) - uint32_t(cache_origin_.z);
+      in_block_at(cache_origin_, p, i);
     }
-    MapBlock* b = const_cast<MapBlock*>(cache_block_);
-    i = dz << 8 | dy << 4 | dx;
-    if ((plain_ids_[b->node(i).content] & plain_ids_[n.content]) == 0) return nullptr;
+    MapBlock* b = write_block_;
+    if ((plain_ids_[b->node(int(i)).content] & plain_ids_[n.content]) == 0) return nullptr;
     return b;
   }
   // Makes the block of (x, y, z) the cached one; true when it takes plain writes
-  // (cache_origin_ is then its origin). Coordinates apart, so the inline path need not pack
-  // a NodePos for the call.
+  // (cache_origin_ is then its origin, and the write tables are current). Coordinates apart,
+  // so the inline path need not pack a NodePos for the call.
   [[gnu::noinline]] bool cache_block_at(int32_t x, int32_t y, int32_t z) const;
   // Whether a loaded block takes plain writes: it lies wholly within the limits (no limit
   // check inline), holds no metadata or timers (none to clear) and nobody watches it.
@@ -452,8 +489,12 @@ class Map {
     return inside && b.meta_.empty() && b.timers_.empty() && !b.watched_;
   }
   void set_write_origin(NodePos bp, bool inside) const {
-    cache_origin_ =
-        cache_block_ && takes_plain_writes(*cache_block_, inside) ? block_origin(bp) : kNoOrigin;
+    if (cache_block_ && takes_plain_writes(*cache_block_, inside)) {
+      cache_origin_ = block_origin(bp);
+      write_block_ = const_cast<MapBlock*>(cache_block_);
+    } else {
+      no_plain_writes();
+    }
   }
   [[gnu::noinline]] bool write_full_at(int32_t x, int32_t y, int32_t z, content_t c, uint8_t p1,
                                        uint8_t p2, WriteMode mode) {
@@ -481,6 +522,10 @@ class Map {
   [[gnu::always_inline]] bool reports_changes_in(const MapBlock& b) const {
     return (report_node_changes_ || b.watched_) && (node_listener_ || on_node_changed);
   }
+  // The same for a block that takes plain writes (it is never watched).
+  [[gnu::always_inline]] bool reports_plain_changes() const {
+    return report_node_changes_ && (node_listener_ || on_node_changed);
+  }
   // Reported at once, after the changes held back.
   void report_change(NodePos p, MapNode old, MapNode n) {
     hand_over_node_changes();
@@ -491,7 +536,7 @@ class Map {
   // The last names written map to ids without the registry's hash lookup: a table of two
   // slots per name length (mod 8), each keyed by the name's first and last bytes, which for
   // a name of up to 16 bytes is the whole name. Longer names have a memo of their own, looked
-  // at out of line. Leaves the write tables current.
+  // at out of line. The registry empties the memo whenever a name may map to another id.
   static constexpr size_t kEmptySlotSize = SIZE_MAX;   // an empty slot matches no name
   static constexpr size_t kNoNameSize = SIZE_MAX - 1;  // a key that matches no slot
   struct NameKey {
@@ -512,19 +557,18 @@ class Map {
     return {load(s, uint16_t{}), uint64_t(uint8_t(s[n - 1])), n};
   }
   [[gnu::always_inline]] content_t id_for_write(const std::string& name) const {
-    if (write_tables_current()) [[likely]] {
-      const NameKey k = name_key(name);
-      const NameMemo* set = &name_memo_[2 * (k.size & (kNameSets - 1))];
-      if (set[0].key.size == k.size && set[0].key.lo == k.lo && set[0].key.hi == k.hi) [[likely]]
-        return set[0].id;
-      if (set[1].key.size == k.size && set[1].key.lo == k.lo && set[1].key.hi == k.hi)
-        return set[1].id;
-    }
+    const NameKey k = name_key(name);
+    const NameMemo* set = &name_memo_[2 * (k.size & (kNameSets - 1))];
+    if (set[0].key.size == k.size && set[0].key.lo == k.lo && set[0].key.hi == k.hi) [[likely]]
+      return set[0].id;
+    if (set[1].key.size == k.size && set[1].key.lo == k.lo && set[1].key.hi == k.hi)
+      return set[1].id;
     return id_for_write_slow(name);
   }
   content_t id_for_write_slow(const std::string& name) const;
   // The name memo and plain_ids_ follow the registry's write_ids_epoch and the protector
-  // kinds; refresh_write_tables rebuilds them when either changed.
+  // kinds; refresh_write_tables rebuilds them when either changed. The inline paths need not
+  // compare epochs: the registry tells the map of every change (write_ids_changed).
   bool write_tables_current() const { return write_tables_epoch_ == reg_.write_ids_epoch(); }
   void refresh_write_tables() const;
   MapBlock* insert_block(std::unique_ptr<MapBlock> b);
@@ -552,8 +596,13 @@ class Map {
   // The cached block's first node while it takes plain writes (see takes_plain_writes), else
   // kNoOrigin: a write checks one thing to know it may store the node alone. Whatever gives
   // the cached block metadata, timers or a watcher resets it.
-  static constexpr NodePos kNoOrigin{INT32_MIN, INT32_MIN, INT32_MIN};
   mutable NodePos cache_origin_ = kNoOrigin;
+  // Every node of it is "ignore": the read block of a block not loaded, and the write block
+  // while the cached block takes no plain writes.
+  const std::unique_ptr<MapBlock> unloaded_;
+  mutable MapBlock* write_block_ = nullptr;  // the cached block while cache_origin_ is set
+  mutable NodePos read_origin_ = kNoOrigin;
+  mutable const MapBlock* read_block_ = nullptr;
   struct LookupSlot {
     NodePos pos{};
     bool inside = false;  // the block lies wholly within the limits

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/core/serialize.hpp"
 #include "tests/support/test_world.hpp"
 #include "tests/support/world_nodes.hpp"
@@ -239,6 +243,36 @@ TEST_F(ItemEntityTest, LandingItemFindsRestingOnesThatWereMovedOrChanged) {
   EXPECT_TRUE(gone(second));
   EXPECT_EQ(item(other_kind).itemstring, "test:flint 5");
   EXPECT_EQ(item(moved).itemstring, "test:stick 15");
+}
+
+TEST_F(ItemEntityTest, ManyKindsLandingInOnePlaceMergeOnlyWithTheirOwn) {
+  // Each kind's resting items are found among many other kinds resting in the same cell, and
+  // the resting index holds nothing once they are gone.
+  constexpr int kKinds = 30;
+  const auto kind = [](int i) { return "test:kind" + std::to_string(i); };
+  for (int i = 0; i < kKinds; ++i) api().register_craftitem(":" + kind(i), {});
+  const auto drop_all = [&] {
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < kKinds; ++i) ids.push_back(drop({0, 2, 0}, kind(i) + " 3")->id());
+    for (const uint32_t id : ids) settle(id);
+  };
+  drop_all();
+  const auto& index = api().table<builtin::game::ItemEntityTable>().resting->by_name;
+  EXPECT_EQ(index.size(), size_t(kKinds));
+  drop_all();
+  ASSERT_EQ(api().objects.size(), size_t(kKinds));
+  const std::vector<Object*> all = api().objects.all();
+  std::vector<std::string> held;
+  for (Object* o : all) held.push_back(item(o).itemstring);
+  std::sort(held.begin(), held.end());
+  std::vector<std::string> expected;
+  for (int i = 0; i < kKinds; ++i) expected.push_back(kind(i) + " 6");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(held, expected);
+  for (Object* o : all) o->remove();
+  api().step(kStep);
+  EXPECT_EQ(api().objects.size(), 0u);
+  EXPECT_TRUE(index.empty());
 }
 
 TEST_F(ItemEntityTest, OverflowFillsTheFirstAndGoesOnWithTheRest) {

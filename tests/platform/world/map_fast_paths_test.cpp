@@ -1,13 +1,15 @@
 // The map's fast paths give what the plain forms give: block blobs byte for byte as the
 // format describes them, area searches against a node-by-node walk, block lookups across
 // loads and unloads, name reads that stay valid, name memos that follow aliases, writes done
-// inline that still see hooks, protectors, listeners, metadata and timers, and timers of
-// blocks brought in from the store.
+// inline that still see hooks, protectors, listeners, metadata and timers (and registry
+// changes at once, in every map), positions far outside the limits, and timers of blocks
+// brought in from the store.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <bit>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -505,6 +507,83 @@ TEST_F(FastPaths, HeldChangesReachTheListenerInOrderBeforeAnyHook) {
   ASSERT_TRUE(map->set_node({9, 0, 0}, stone));
   map.reset();
   EXPECT_EQ(l.heard, positions(9, 10));
+}
+
+TEST_F(FastPaths, RegistryChangesShowAtTheNextWriteOfEveryMap) {
+  // Two maps on one registry, and a third gone before the changes (it must not be told).
+  Map other(reg);
+  std::make_unique<Map>(reg)->set_node({0, 0, 0}, {"default:stone"});
+  const Node stone{"default:stone"};
+  Map* const maps[] = {map.get(), &other};
+  for (Map* m : maps) {
+    ASSERT_TRUE(m->set_node({0, 0, 0}, stone));
+    ASSERT_TRUE(m->set_node_raw({1, 0, 0}, m->to_map_node(stone)));  // inline from here on
+  }
+  // A hook given between two writes into the cached block runs at the next one, named or raw.
+  int constructed = 0;
+  reg.override_item("default:stone",
+                    [&](ItemDef& d) { d.on_construct = [&](NodePos) { ++constructed; }; });
+  for (Map* m : maps) {
+    ASSERT_TRUE(m->set_node({2, 0, 0}, stone));
+    ASSERT_TRUE(m->set_node_raw({3, 0, 0}, m->to_map_node(stone)));
+  }
+  EXPECT_EQ(constructed, 4);
+  // An alias registered between two writes: the next write of that name follows it.
+  for (Map* m : maps) ASSERT_TRUE(m->set_node({4, 0, 0}, {"old:rock"}));
+  reg.register_alias("old:rock", "default:dirt");
+  for (Map* m : maps) {
+    ASSERT_TRUE(m->set_node({5, 0, 0}, {"old:rock"}));
+    EXPECT_EQ(m->get_node({4, 0, 0}).name, "old:rock");
+    EXPECT_EQ(m->get_node({5, 0, 0}).name, "default:dirt");
+  }
+}
+
+TEST_F(FastPaths, FarPositionsReadIgnoreAndRefuseWritesWhateverIsCached) {
+  // Far outside the limits on every axis, including the ends of the coordinate range, while
+  // the cached block is plain, holds metadata, is not loaded, or nothing is cached.
+  const Node stone{"default:stone"};
+  ASSERT_TRUE(map->set_node({0, 0, 0}, stone));
+  map->meta({0, 16, 0}).set_string("k", "v");
+  const NodePos far[] = {{INT32_MIN, INT32_MIN, INT32_MIN},
+                         {INT32_MIN + 5, INT32_MIN + 15, INT32_MIN + 1},
+                         {INT32_MAX, INT32_MAX, INT32_MAX},
+                         {INT32_MIN, 0, 0}};
+  const std::function<void()> cache[] = {
+      [&] {
+        ASSERT_TRUE(map->set_node({1, 0, 0}, stone));
+      },
+      [&] {
+        ASSERT_TRUE(map->set_node({1, 16, 0}, stone));
+      },
+      [&] {
+        EXPECT_EQ(map->get_node({0, 0, 99 * 16}).name, "ignore");
+      },
+      [&] {
+        map->emerge_block({0, 0, 5});
+      },  // empties the cache
+  };
+  for (const auto& make_cached : cache) {
+    for (const NodePos& p : far) {
+      make_cached();
+      EXPECT_FALSE(map->set_node(p, stone)) << p.x;
+      make_cached();
+      EXPECT_FALSE(map->set_node_raw(p, map->to_map_node(stone))) << p.x;
+      make_cached();
+      EXPECT_EQ(map->get_node(p).name, "ignore") << p.x;
+      make_cached();
+      EXPECT_FALSE(map->get_raw_or_nil(p).has_value()) << p.x;
+    }
+  }
+  // Nothing landed in the blocks that were cached.
+  const content_t stone_id = map->to_map_node(stone).content;
+  for (const NodePos& bp : {NodePos{0, 0, 0}, NodePos{0, 1, 0}}) {
+    const MapBlock* b = map->get_block(bp);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->node(0).content, bp.y == 0 ? stone_id : CONTENT_AIR);
+    EXPECT_EQ(b->node(1).content, stone_id);
+    for (int i = 2; i < BLOCK_VOLUME; ++i) ASSERT_EQ(b->node(i).content, CONTENT_AIR) << i;
+  }
+  EXPECT_EQ(map->meta({0, 16, 0}).get_string("k"), "v");
 }
 
 TEST_F(FastPaths, TimersOfBlocksFromTheStoreRun) {
