@@ -2,9 +2,7 @@
 // disturbs sleep, so they cost nothing; a landing item never searches over the other items.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "bench/bench_world.hpp"
 #include "bench/compare.hpp"
@@ -112,7 +110,7 @@ BENCHMARK(BM_StepRestingTenThousandVsNone)->UseManualTime()->Iterations(20000);
 // k different items dropped onto one node until all rest, k = 2,000 against k = 200: each
 // landing item looks only at resting items of its own kind (goal: the k log k ratio; the work
 // itself grows as k, about 10x in instructions). Each run is ~0.3 ms against ~3 ms, so many
-// iterations keep one slowed run from deciding the figure.
+// iterations and the median of pairs keep one slowed run from deciding the figure.
 double land_items(int k) {
   BenchWorld world;
   kel::EngineApi& api = world.api();
@@ -128,32 +126,12 @@ double land_items(int k) {
 }
 
 void BM_LandingTwoThousandVsTwoHundred(benchmark::State& state) {
-  bench::Totals t;
-  std::vector<double> ratios;  // one per iteration
-  bool baseline_first = true;  // the order alternates, so neither side always runs first
-  for (auto _ : state) {
-    double b = 0, p = 0;
-    if (baseline_first) {
-      b = land_items(200);
-      p = land_items(2000);
-    } else {
-      p = land_items(2000);
-      b = land_items(200);
-    }
-    baseline_first = !baseline_first;
-    t.baseline += b;
-    t.path += p;
-    if (b > 0) ratios.push_back(p / b);
-    state.SetIterationTime(p);
-  }
+  bench::Totals t(state);
+  for (auto _ : state)
+    state.SetIterationTime(bench::time_pair(
+        t, [] { return land_items(200); }, [] { return land_items(2000); }));
   const double goal = 2000 * std::log2(2000.0) / (200 * std::log2(200.0));
   bench::report(state, t, 1, goal);
-  // The median of the iterations' ratios: one run slowed by another process does not decide it.
-  if (!ratios.empty()) {
-    std::sort(ratios.begin(), ratios.end());
-    const size_t mid = ratios.size() / 2;
-    state.counters["ratio"] = ratios.size() % 2 ? ratios[mid] : (ratios[mid - 1] + ratios[mid]) / 2;
-  }
 }
 BENCHMARK(BM_LandingTwoThousandVsTwoHundred)
     ->UseManualTime()

@@ -37,7 +37,7 @@ std::unique_ptr<MapBlock> unloaded_block() {
 
 Map::Map(const ItemRegistry& reg) : reg_(reg), unloaded_(unloaded_block()) {
   read_block_ = unloaded_.get();
-  write_block_ = unloaded_.get();
+  no_plain_writes();
   reg_.watch_write_ids(this);
 }
 Map::~Map() {
@@ -68,12 +68,20 @@ const MapBlock* Map::lookup_block(NodePos bp) const {
                         o.x + 15 <= MAP_LIMIT && o.y + 15 <= MAP_LIMIT && o.z + 15 <= MAP_LIMIT;
     slot = {bp, inside, lookup_epoch_, it == blocks_.end() ? nullptr : it->second.get()};
   }
-  set_cached(bp, slot.block);
-  no_plain_writes();  // a write looks at the block first (cache_block_at): reads need not
+  set_cached(bp, slot.block);  // the write block stays: writes keep their own
   return cache_block_;
 }
 
 bool Map::cache_block_at(int32_t x, int32_t y, int32_t z) const {
+  uint32_t i = 0;
+  for (const PlainBlock& e : plain_blocks_) {
+    // An empty entry matches only far positions, and its unloaded_ is never written.
+    if (in_block_at(e.origin, {x, y, z}, i)) {
+      cache_origin_ = e.origin;
+      write_block_ = e.block;
+      return true;
+    }
+  }
   const NodePos bp = block_of({x, y, z});
   const LookupSlot& slot = lookup_[lookup_slot(bp)];
   if (slot.epoch == lookup_epoch_ && slot.pos == bp) {
@@ -83,7 +91,9 @@ bool Map::cache_block_at(int32_t x, int32_t y, int32_t z) const {
   }
   if (!write_tables_current()) refresh_write_tables();  // an inline write trusts them
   set_write_origin(bp, slot.inside);  // looked at again: it may take plain writes now
-  return cache_origin_.x != kNoOrigin.x;
+  if (cache_origin_.x == kNoOrigin.x) return false;
+  plain_blocks_[plain_next_++ % plain_blocks_.size()] = {cache_origin_, write_block_};
+  return true;
 }
 
 MapBlock* Map::get_block(NodePos bp) { return cached_block(bp); }

@@ -164,7 +164,12 @@ class Map final : private WriteIdsWatcher {
   // Called for every node change (write, removal, swap, bulk write) with the node before and
   // after, right after the node is stored and before the write's hooks run. It must not change
   // the map.
-  std::function<void(NodePos pos, MapNode oldnode, MapNode newnode)> on_node_changed;
+  using NodeChangedFn = std::function<void(NodePos pos, MapNode oldnode, MapNode newnode)>;
+  void set_on_node_changed(NodeChangedFn fn) {
+    hand_over_node_changes();  // what was held comes before what it hears
+    on_node_changed_ = std::move(fn);
+    update_report_gate();
+  }
   // Told of the same changes as on_node_changed, before it (not owned; nullptr: nobody).
   // While on_node_changed is not set, the plain writes it hears of are held back (no call
   // per write) and handed over together: when the buffer is full, before any hook or
@@ -173,6 +178,7 @@ class Map final : private WriteIdsWatcher {
   void set_node_listener(NodeChangeListener* listener) {
     hand_over_node_changes();
     node_listener_ = listener;
+    update_report_gate();
   }
   // Hands the node changes held back to the listener (nothing when none are held).
   void hand_over_node_changes() {
@@ -186,6 +192,7 @@ class Map final : private WriteIdsWatcher {
   void set_report_node_changes(bool on) {
     hand_over_node_changes();
     report_node_changes_ = on;
+    update_report_gate();
   }
   bool reports_node_changes() const { return report_node_changes_; }
   // Marks a loaded block as watched: something waits for a node in it to change (no effect on
@@ -432,10 +439,12 @@ class Map final : private WriteIdsWatcher {
     name_memo_ = {};
     no_plain_writes();
   }
-  // Until the next block switch, no write takes the inline path.
+  // A block may have stopped taking plain writes (metadata, a timer, a watcher, new write
+  // tables, blocks gone): the next write looks at its block again.
   void no_plain_writes() const {
     cache_origin_ = kNoOrigin;
     write_block_ = unloaded_.get();
+    plain_blocks_.fill({kNoOrigin, unloaded_.get()});
   }
 
   // Block lookups: the last block, then a direct-mapped table of recent lookups (a read that
@@ -479,7 +488,7 @@ class Map final : private WriteIdsWatcher {
     if ((plain_ids_[b->node(int(i)).content] & plain_ids_[n.content]) == 0) return nullptr;
     return b;
   }
-  // Makes the block of (x, y, z) the cached one; true when it takes plain writes
+  // Makes the block of (x, y, z) the write block; true when it takes plain writes
   // (cache_origin_ is then its origin, and the write tables are current). Coordinates apart,
   // so the inline path need not pack a NodePos for the call.
   [[gnu::noinline]] bool cache_block_at(int32_t x, int32_t y, int32_t z) const;
@@ -506,7 +515,7 @@ class Map final : private WriteIdsWatcher {
   bool write_reported(MapBlock& b, NodePos p, int i, MapNode n) {
     const MapNode old = b.node(i);
     b.set_node(i, n);
-    if (node_listener_ && !on_node_changed) [[likely]] {
+    if (node_listener_ && !on_node_changed_) [[likely]] {
       NodeChange& c = held_[held_count_++];
       c.pos = p;
       c.oldnode = old;
@@ -520,17 +529,19 @@ class Map final : private WriteIdsWatcher {
   }
   // Whether a listener hears of a write into the block.
   [[gnu::always_inline]] bool reports_changes_in(const MapBlock& b) const {
-    return (report_node_changes_ || b.watched_) && (node_listener_ || on_node_changed);
+    return (report_node_changes_ || b.watched_) && (node_listener_ || on_node_changed_);
   }
-  // The same for a block that takes plain writes (it is never watched).
-  [[gnu::always_inline]] bool reports_plain_changes() const {
-    return report_node_changes_ && (node_listener_ || on_node_changed);
+  // The same for a block that takes plain writes (it is never watched): one flag, kept by
+  // the three setters.
+  [[gnu::always_inline]] bool reports_plain_changes() const { return report_plain_; }
+  void update_report_gate() {
+    report_plain_ = report_node_changes_ && (node_listener_ || on_node_changed_);
   }
   // Reported at once, after the changes held back.
   void report_change(NodePos p, MapNode old, MapNode n) {
     hand_over_node_changes();
     if (node_listener_) node_listener_->node_changed(p, old, n);
-    if (on_node_changed) on_node_changed(p, old, n);
+    if (on_node_changed_) on_node_changed_(p, old, n);
   }
   [[gnu::noinline]] void hand_over_held();
   // The last names written map to ids without the registry's hash lookup: a table of two
@@ -601,6 +612,14 @@ class Map final : private WriteIdsWatcher {
   // while the cached block takes no plain writes.
   const std::unique_ptr<MapBlock> unloaded_;
   mutable MapBlock* write_block_ = nullptr;  // the cached block while cache_origin_ is set
+  // The last blocks that took plain writes (a fill goes back and forth between a few): a
+  // write switching among them costs no lookup. Emptied by no_plain_writes.
+  struct PlainBlock {
+    NodePos origin = kNoOrigin;
+    MapBlock* block = nullptr;  // unloaded_ while empty
+  };
+  mutable std::array<PlainBlock, 4> plain_blocks_{};
+  mutable uint32_t plain_next_ = 0;
   mutable NodePos read_origin_ = kNoOrigin;
   mutable const MapBlock* read_block_ = nullptr;
   struct LookupSlot {
@@ -632,11 +651,13 @@ class Map final : private WriteIdsWatcher {
   // registry's epoch is never 0: it registers the hand and air as it is made).
   mutable uint64_t write_tables_epoch_ = 0;
   bool report_node_changes_ = true;
+  bool report_plain_ = false;  // see reports_plain_changes
   NodeChangeListener* node_listener_ = nullptr;
   // Plain writes the listener has not been told of yet (see set_node_listener).
   static constexpr uint32_t kHeldChanges = 128;
   uint32_t held_count_ = 0;
   std::array<NodeChange, kHeldChanges> held_;
+  NodeChangedFn on_node_changed_;
 
   Generator generator_;
   MapStore* store_ = nullptr;

@@ -348,14 +348,14 @@ TEST_F(FastPaths, PlainWritesSeeHooksProtectorsListenersMetadataAndBlocks) {
 
   // A listener hears every change while reports are on.
   std::vector<NodePos> heard;
-  map->on_node_changed = [&](NodePos p, MapNode, MapNode) { heard.push_back(p); };
+  map->set_on_node_changed([&](NodePos p, MapNode, MapNode) { heard.push_back(p); });
   ASSERT_TRUE(map->set_node({6, 0, 0}, stone));
   map->set_report_node_changes(false);
   ASSERT_TRUE(map->set_node({7, 0, 0}, stone));
   map->set_report_node_changes(true);
   ASSERT_TRUE(map->set_node_raw({8, 0, 0}, map->to_map_node(dirt)));
   EXPECT_EQ(heard, (std::vector<NodePos>{{6, 0, 0}, {8, 0, 0}}));
-  map->on_node_changed = nullptr;
+  map->set_on_node_changed(nullptr);
 
   // Metadata and timers: kept at other positions of the block, cleared at the written one.
   map->meta({9, 0, 0}).set_string("k", "v");
@@ -386,7 +386,7 @@ TEST_F(FastPaths, PlainWritesSeeHooksProtectorsListenersMetadataAndBlocks) {
   // A run of writes across blocks: into a loaded block, one not loaded yet, one with
   // metadata and one that is watched. Each lands, and only the watched one is heard.
   map->meta({40, 0, 0}).set_string("k", "v");
-  map->on_node_changed = [&](NodePos p, MapNode, MapNode) { heard.push_back(p); };
+  map->set_on_node_changed([&](NodePos p, MapNode, MapNode) { heard.push_back(p); });
   map->set_report_node_changes(false);
   heard.clear();
   ASSERT_NE(map->emerge_block({3, 0, 0}), nullptr);
@@ -404,7 +404,7 @@ TEST_F(FastPaths, PlainWritesSeeHooksProtectorsListenersMetadataAndBlocks) {
   ASSERT_TRUE(map->set_node({21, 0, 0}, stone));
   EXPECT_EQ(heard.back(), (NodePos{21, 0, 0}));
   map->set_block_watched({1, 0, 0}, false);
-  map->on_node_changed = nullptr;
+  map->set_on_node_changed(nullptr);
   map->set_report_node_changes(true);
 
   // The last block before the positive limit lies wholly inside it.
@@ -480,11 +480,10 @@ TEST_F(FastPaths, HeldChangesReachTheListenerInOrderBeforeAnyHook) {
   l.heard.clear();
   ASSERT_TRUE(map->set_node({3, 0, 0}, dirt));
   std::vector<size_t> heard_by_other;
-  map->on_node_changed = [&](NodePos, MapNode, MapNode) {
-    heard_by_other.push_back(l.heard.size());
-  };
+  map->set_on_node_changed(
+      [&](NodePos, MapNode, MapNode) { heard_by_other.push_back(l.heard.size()); });
   ASSERT_TRUE(map->set_node({4, 0, 0}, dirt));
-  map->on_node_changed = nullptr;
+  map->set_on_node_changed(nullptr);
   EXPECT_EQ(heard_by_other, std::vector<size_t>{2});
   EXPECT_EQ(l.heard, positions(3, 5));
 
