@@ -19,7 +19,7 @@ EngineApi::EngineApi(EngineConfig config)
       stats(config.world / std::string(kStatsFile)),
       config_(std::move(config)),
       save_(std::make_unique<SaveState>()) {
-  // Whole seconds: the coarse clock is enough, and node changes read it at every write.
+  // Whole seconds: the coarse clock is enough.
   time_now = [] { return int64_t(std::time(nullptr)); };
   log.open_file(config_.world / "debug.txt");
   if (config_.seed) random.seed(*config_.seed);
@@ -85,6 +85,7 @@ EngineApi::EngineApi(EngineConfig config)
     block.static_objects() = objects.activate_static(stored, dtime_s);
   };
   map.set_node_listener(&node_listener_);
+  rollback.set_hand_over([this] { map.hand_over_node_changes(); });
   map.set_report_node_changes(false);  // only changes made by an actor are recorded (ActorScope)
   // Sleeping entities wake on node changes in the blocks they watch, actor or not.
   objects.on_watch_changed = [this](const NodePos& bp, bool on) { map.set_block_watched(bp, on); };
@@ -98,7 +99,11 @@ EngineApi::EngineApi(EngineConfig config)
   install_node_action_hooks();
 }
 
-EngineApi::~EngineApi() = default;
+EngineApi::~EngineApi() {
+  // The changes the map still holds go to the journal while both are there.
+  map.set_node_listener(nullptr);
+  rollback.set_hand_over({});
+}
 
 std::optional<std::filesystem::path> EngineApi::get_modpath(const std::string& mod) const {
   if (!mods.has(mod)) return std::nullopt;
@@ -304,6 +309,7 @@ void EngineApi::register_globalstep(std::function<void(double)> fn) {
 }
 
 void EngineApi::step(double dtime) {
+  map.hand_over_node_changes();
   if (!(dtime >= 0) || !std::isfinite(dtime)) return;
   mark_dirty();
   scheduler.advance(dtime);
@@ -335,6 +341,7 @@ void EngineApi::step(double dtime) {
 }
 
 bool EngineApi::run_callback(const std::string& mod, const std::function<void()>& fn) {
+  map.hand_over_node_changes();  // what was written before it, stamped before it
   try {
     mods.with_current(mod == "??" ? std::optional<std::string>{} : std::optional{mod}, fn);
     return true;

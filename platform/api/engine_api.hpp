@@ -181,7 +181,10 @@ class EngineApi {
   // heat and humidity, the world's generator parameters. It makes chunks only after
   // enable_map_generation.
   mapgen::Mapgen mapgen{items, settings, log};
-  // Wall clock in whole seconds since the epoch; replaceable in tests.
+  // Wall clock in whole seconds since the epoch; replaceable in tests. The node changes of an
+  // action are stamped when the map hands them to the journal (at the latest before the next
+  // hook, callback, query or step), so a clock that jumps between two writes of one action
+  // calls map.hand_over_node_changes() before it moves.
   std::function<int64_t()> time_now;
   // Processor clock in milliseconds; replaceable in tests.
   std::function<double()> processor_clock_ms = steady_clock_ms;
@@ -531,13 +534,15 @@ class EngineApi {
   std::optional<Vec3> find_spawn_pos();
   // Every node change the map reports: sleeping entities watching the block wake; changes made
   // during a player's action go to the rollback journal (names as its ids, kept per content
-  // id, so a change looks at no name).
+  // id, so a change looks at no name). The map hands most of them over in runs.
   struct NodeListener final : NodeChangeListener {
     explicit NodeListener(EngineApi& api_) : api(api_) {}
     void node_changed(NodePos pos, MapNode oldnode, MapNode newnode) override;
+    void nodes_changed(const NodeChange* changes, size_t count) override;
     EngineApi& api;
   } node_listener_{*this};
-  void record_node_change(NodePos pos, MapNode oldnode, MapNode newnode);
+  // Makes journal_ids_ current for the journal's name table and the actor.
+  void refresh_journal_ids();
   // "enable_rollback_recording", parsed again only after the settings changed: node changes
   // ask at every write.
   bool rollback_recording_on() {

@@ -36,12 +36,14 @@ void EngineApi::advance_time_of_day(double dtime) {
 
 ActorScope::ActorScope(EngineApi& api, const std::string& actor)
     : api_(api), saved_(api.rollback_actor_) {
+  api_.map.hand_over_node_changes();  // the changes made so far are the last actor's
   api_.rollback_actor_ = actor;
   api_.journal_ids_.actor = EngineApi::kNoId;
   api_.map.set_report_node_changes(!actor.empty());
 }
 
 ActorScope::~ActorScope() {
+  api_.map.hand_over_node_changes();
   api_.rollback_actor_ = saved_;
   api_.journal_ids_.actor = EngineApi::kNoId;
   api_.map.set_report_node_changes(!saved_.empty());
@@ -177,15 +179,40 @@ bool EngineApi::is_block_near_a_player(NodePos bp) const {
   return false;
 }
 
-// Node changes made during a player's action go to the rollback journal.
 void EngineApi::NodeListener::node_changed(NodePos pos, MapNode oldnode, MapNode newnode) {
-  if (oldnode == newnode) return;
-  api.objects.wake_block(block_of(pos));
-  if (api.rollback_actor_.empty() || !api.rollback_recording_on()) return;
-  api.record_node_change(pos, oldnode, newnode);
+  const NodeChange change{pos, oldnode, newnode};
+  nodes_changed(&change, 1);
 }
 
-void EngineApi::record_node_change(NodePos pos, MapNode oldnode, MapNode newnode) {
+// Node changes made during a player's action go to the rollback journal, stamped with the
+// clock as they are handed over: the map holds them back only until the next hook, callback,
+// query or step, and the end of the action.
+void EngineApi::NodeListener::nodes_changed(const NodeChange* changes, size_t count) {
+  if (api.objects.has_watchers()) {
+    for (size_t k = 0; k < count; ++k)
+      if (changes[k].oldnode != changes[k].newnode)
+        api.objects.wake_block(block_of(changes[k].pos));
+  }
+  if (api.rollback_actor_.empty() || !api.rollback_recording_on()) return;
+  const int64_t time = api.time_now();
+  const auto get = [this, changes](size_t k, RollbackJournal::Change& out) {
+    const NodeChange& c = changes[k];
+    if (c.oldnode == c.newnode) return false;
+    out.pos = c.pos;
+    out.oldnode = {api.journal_content_id(c.oldnode.content), c.oldnode.param1, c.oldnode.param2};
+    out.newnode = {api.journal_content_id(c.newnode.content), c.newnode.param1, c.newnode.param2};
+    return true;
+  };
+  bool ok = true;
+  for (size_t k = 0; k < count;) {
+    // A full batch may start the journal's name table again: the run stops there.
+    api.refresh_journal_ids();
+    k = api.rollback.record_run(api.journal_ids_.actor, time, k, count, get, ok);
+  }
+  if (!ok) api.log.error("The rollback journal could not store node changes");
+}
+
+void EngineApi::refresh_journal_ids() {
   auto& ids = journal_ids_;
   if (ids.epoch != rollback.names_epoch()) {  // the journal's name table started again
     ids.epoch = rollback.names_epoch();
@@ -193,12 +220,6 @@ void EngineApi::record_node_change(NodePos pos, MapNode oldnode, MapNode newnode
     ids.content.clear();
   }
   if (ids.actor == kNoId) ids.actor = rollback.name_id(rollback_actor_);
-  const RollbackJournal::NodeIds from{journal_content_id(oldnode.content), oldnode.param1,
-                                      oldnode.param2};
-  const RollbackJournal::NodeIds to{journal_content_id(newnode.content), newnode.param1,
-                                    newnode.param2};
-  if (!rollback.record(ids.actor, pos, from, to, time_now()))
-    log.error("The rollback journal could not store node changes");
 }
 
 uint32_t EngineApi::journal_content_id_slow(content_t c) {

@@ -123,6 +123,8 @@ class ObjectManager {
   void wake_block(const NodePos& bp) {
     if (!watchers_.empty()) wake_watchers(bp);
   }
+  // Whether any entity watches a block (else wake_block does nothing).
+  bool has_watchers() const { return !watchers_.empty(); }
   size_t asleep_count() const { return asleep_count_; }
 
   // Erases removed objects when no hook is running; returns how many were erased.

@@ -171,7 +171,7 @@ struct RollbackJournal::Impl {
   std::vector<Batch> queue;      // handed over, not yet taken
   std::vector<Batch> spare;      // written and emptied, kept for reuse
   bool writing = false, stopping = false;
-  std::thread writer;               // started with the first batch
+  std::thread writer;  // started with the first batch
 
   std::vector<Batch> taken;  // the writer's own: the batches it writes now
 
@@ -587,19 +587,23 @@ uint32_t RollbackJournal::name_id(std::string_view name) { return impl_->intern(
 bool RollbackJournal::record_slow(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode,
                                   int64_t time) {
   if (actor >= names_known_ || oldnode.name >= names_known_ || newnode.name >= names_known_)
-    return false;  // an id the table does not hold
+    return false;          // an id the table does not hold
   impl_->start_filling();  // the first batch
   return record(actor, pos, oldnode, newnode, time);
 }
 
 void RollbackJournal::hand_off() { impl_->hand_off(); }
 
-bool RollbackJournal::flush() { return impl_->flush(); }
+bool RollbackJournal::flush() {
+  take_held();
+  return impl_->flush();
+}
 
 std::optional<std::vector<RollbackAction>> RollbackJournal::node_actions(NodePos pos, int64_t range,
                                                                          int64_t seconds,
                                                                          size_t limit,
                                                                          int64_t now) {
+  take_held();
   const bool flushed = impl_->flush();
   const std::lock_guard db_lock(impl_->db_mutex);
   bool exists = true;
@@ -662,6 +666,7 @@ RevertResult RollbackJournal::revert(std::string_view actor, int64_t seconds, in
                                      const RollbackGetNode& get_node,
                                      const RollbackSetNode& set_node) {
   RevertResult result;
+  take_held();
   const bool flushed = impl_->flush();
   std::optional<std::vector<RollbackAction>> rows;
   {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/vector.hpp"
@@ -104,6 +105,61 @@ class RollbackJournal {
       hand_off();
     return !(failed_.load(std::memory_order_relaxed) && failed_.exchange(false));
   }
+  // Called first by flush(), every query and revert: a recorder that holds records back
+  // hands them over there.
+  void set_hand_over(std::function<void()> fn) { hand_over_ = std::move(fn); }
+
+  // Records a run of changes made by one actor at one time, get(k, change) giving the k-th
+  // (false leaves it out) for k from `from` on, below `to`: the same records as one record()
+  // each, without a call per record. Returns where it stopped: `to`, or earlier when a full
+  // batch started the name table again (names_epoch moved, so the ids the caller keeps are
+  // void: it asks name_id again and records the rest). `ok` turns false as record() would.
+  struct Change {
+    NodePos pos;
+    NodeIds oldnode, newnode;
+  };
+  template <class Get>
+  size_t record_run(uint32_t actor, int64_t time, size_t from, size_t to, Get&& get, bool& ok) {
+    const uint64_t epoch = names_epoch_;
+    Record* next = next_;
+    Record* end = end_;
+    size_t known = names_known_;
+    size_t k = from;
+    while (k < to) {
+      Change c;
+      if (!get(k++, c)) continue;
+      if (next == nullptr || actor >= known || c.oldnode.name >= known || c.newnode.name >= known)
+          [[unlikely]] {
+        next_ = next;
+        ok &= record_slow(actor, c.pos, c.oldnode, c.newnode, time);
+      } else {
+        Record& r = *next++;
+        r.x = c.pos.x;
+        r.y = c.pos.y;
+        r.z = c.pos.z;
+        r.actor = actor;
+        r.old_name = c.oldnode.name;
+        r.new_name = c.newnode.name;
+        r.time = time;
+        r.old_param1 = c.oldnode.param1;
+        r.old_param2 = c.oldnode.param2;
+        r.new_param1 = c.newnode.param1;
+        r.new_param2 = c.newnode.param2;
+        if (next != end) [[likely]]
+          continue;
+        next_ = next;
+        hand_off();
+      }
+      next = next_;
+      end = end_;
+      known = names_known_;
+      if (names_epoch_ != epoch) return k;
+    }
+    next_ = next;
+    if (failed_.load(std::memory_order_relaxed) && failed_.exchange(false)) ok = false;
+    return k;
+  }
+
   // Waits until every record is written. False when the store refused a batch since the last
   // report (it is dropped).
   bool flush();
@@ -145,6 +201,10 @@ class RollbackJournal {
   size_t names_known_ = 0;
   uint64_t names_epoch_ = 0;
   std::atomic<bool> failed_{false};  // the writer had a batch refused since the last report
+  std::function<void()> hand_over_;
+  void take_held() {
+    if (hand_over_) hand_over_();
+  }
 };
 
 }  // namespace kel

@@ -1,6 +1,7 @@
 #include "platform/world/map.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/world/block_serialize.hpp"
 #include "platform/world/map_store.hpp"
@@ -39,7 +40,18 @@ Map::Map(const ItemRegistry& reg) : reg_(reg), unloaded_(unloaded_block()) {
   no_plain_writes();
   reg_.watch_write_ids(this);
 }
-Map::~Map() { reg_.unwatch_write_ids(this); }
+Map::~Map() {
+  hand_over_node_changes();
+  reg_.unwatch_write_ids(this);
+}
+
+void Map::hand_over_held() {
+  // A copy: the listener may write again, and what it writes is held anew.
+  const uint32_t n = std::exchange(held_count_, 0);
+  NodeChange out[kHeldChanges];
+  std::copy_n(held_.begin(), n, out);
+  if (node_listener_) node_listener_->nodes_changed(out, n);
+}
 
 MapNode Map::get_raw_slow(int32_t x, int32_t y, int32_t z) const {
   // p's block becomes the read block. Only the read block moves: the block cached for
@@ -199,6 +211,7 @@ std::unique_ptr<MapBlock> Map::read_stored(NodePos bp) {
 
 MapBlock* Map::emerge_block(NodePos bp) {
   if (MapBlock* b = cached_block(bp)) return b;
+  hand_over_node_changes();  // the generator and the hooks below may look
   if (!block_in_limits(bp) || damaged_.count(bp)) return nullptr;
   std::unique_ptr<MapBlock> b = read_stored(bp);
   if (!b && !damaged_.count(bp) && on_block_missing) {
@@ -225,6 +238,7 @@ MapBlock* Map::add_block(std::unique_ptr<MapBlock> block) {
   if (MapBlock* b = cached_block(bp)) return b;
   if (!block_in_limits(bp)) return nullptr;
   block->modified_ = true;
+  hand_over_node_changes();  // before on_block_loaded
   MapBlock* raw = insert_block(std::move(block));
   if (on_block_loaded) {
     const auto fn = on_block_loaded;
@@ -256,6 +270,7 @@ std::vector<NodePos> Map::loaded_blocks() const {
 bool Map::unload_block(NodePos bp, bool save) {
   MapBlock* b = get_block(bp);
   if (!b) return false;
+  hand_over_node_changes();  // before on_block_unloading
   if (on_block_unloading) {
     const auto fn = on_block_unloading;
     fn(*b);
@@ -396,7 +411,8 @@ content_t Map::id_for_write_slow(const std::string& name) const {
 }
 
 bool Map::write_full(NodePos p, MapNode n, WriteMode /*mode: both modes do the same work*/) {
-  refresh_write_tables();  // so the next writes take the inline path
+  hand_over_node_changes();  // before any hook, and in the order written
+  refresh_write_tables();    // so the next writes take the inline path
   if (over_limit(p) || n.content == CONTENT_IGNORE || n.content >= reg_.content_count()) {
     return false;
   }
@@ -561,6 +577,7 @@ std::optional<NodeTimer> Map::timer_get(NodePos p) const {
 }
 
 size_t Map::step_timers(double dt, const TimerCallback& cb) {
+  hand_over_node_changes();  // before the timers' callbacks
   struct Due {
     NodePos pos;
     double elapsed;

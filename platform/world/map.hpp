@@ -45,12 +45,24 @@ class Map;
 
 enum class WriteMode { normal = 0, fast = 2 };
 
+// One node change as the map reports it: the node before and after the write.
+struct NodeChange {
+  NodePos pos;
+  MapNode oldnode, newnode;
+};
+
 // Hears of node changes through a plain virtual call: for the listener of every write of a
 // player's action (the engine's rollback journal), where a std::function and its argument
 // copies would cost more than the write.
 class NodeChangeListener {
  public:
   virtual void node_changed(NodePos pos, MapNode oldnode, MapNode newnode) = 0;
+  // Changes the map held back and hands over together, in the order they were made (see
+  // Map::hand_over_node_changes). By default, one node_changed each.
+  virtual void nodes_changed(const NodeChange* changes, size_t count) {
+    for (size_t k = 0; k < count; ++k)
+      node_changed(changes[k].pos, changes[k].oldnode, changes[k].newnode);
+  }
 
  protected:
   ~NodeChangeListener() = default;
@@ -154,18 +166,31 @@ class Map final : private WriteIdsWatcher {
   // the map.
   using NodeChangedFn = std::function<void(NodePos pos, MapNode oldnode, MapNode newnode)>;
   void set_on_node_changed(NodeChangedFn fn) {
+    hand_over_node_changes();  // what was held comes before what it hears
     on_node_changed_ = std::move(fn);
     update_report_gate();
   }
   // Told of the same changes as on_node_changed, before it (not owned; nullptr: nobody).
+  // While on_node_changed is not set, the plain writes it hears of are held back (no call
+  // per write) and handed over together: when the buffer is full, before any hook or
+  // callback the map runs, before a write that is not plain and at hand_over_node_changes.
+  // An owner that reads what the listener made of them calls that first.
   void set_node_listener(NodeChangeListener* listener) {
+    hand_over_node_changes();
     node_listener_ = listener;
     update_report_gate();
   }
+  // Hands the node changes held back to the listener (nothing when none are held).
+  void hand_over_node_changes() {
+    if (held_count_ != 0) [[unlikely]]
+      hand_over_held();
+  }
   // Whether on_node_changed and the listener are called (on by default). A listener that
   // wants changes only at times turns it off meanwhile, so writes nobody records cost no call.
-  // Writes into a watched block are reported all the same.
+  // Writes into a watched block are reported all the same. The changes held back are handed
+  // over first.
   void set_report_node_changes(bool on) {
+    hand_over_node_changes();
     report_node_changes_ = on;
     update_report_gate();
   }
@@ -498,10 +523,20 @@ class Map final : private WriteIdsWatcher {
     return write_full({x, y, z}, MapNode{c, p1, p2}, mode);
   }
   bool write_full(NodePos p, MapNode n, WriteMode mode);
-  // A plain write that a listener hears of (the rollback journal during a player's action).
+  // A plain write that a listener hears of (the rollback journal during a player's action):
+  // held back for the listener alone, else reported at once.
   bool write_reported(MapBlock& b, NodePos p, int i, MapNode n) {
     const MapNode old = b.node(i);
     b.set_node(i, n);
+    if (node_listener_ && !on_node_changed_) [[likely]] {
+      NodeChange& c = held_[held_count_++];
+      c.pos = p;
+      c.oldnode = old;
+      c.newnode = n;
+      if (held_count_ == kHeldChanges) [[unlikely]]
+        hand_over_held();
+      return true;
+    }
     report_change(p, old, n);
     return true;
   }
@@ -515,10 +550,13 @@ class Map final : private WriteIdsWatcher {
   void update_report_gate() {
     report_plain_ = report_node_changes_ && (node_listener_ || on_node_changed_);
   }
+  // Reported at once, after the changes held back.
   void report_change(NodePos p, MapNode old, MapNode n) {
+    hand_over_node_changes();
     if (node_listener_) node_listener_->node_changed(p, old, n);
     if (on_node_changed_) on_node_changed_(p, old, n);
   }
+  [[gnu::noinline]] void hand_over_held();
   // The last names written map to ids without the registry's hash lookup: a table of two
   // slots per name length (mod 8), each keyed by the name's first and last bytes, which for
   // a name of up to 16 bytes is the whole name. Longer names have a memo of their own, looked
@@ -629,6 +667,10 @@ class Map final : private WriteIdsWatcher {
   bool report_node_changes_ = true;
   bool report_plain_ = false;  // see reports_plain_changes
   NodeChangeListener* node_listener_ = nullptr;
+  // Plain writes the listener has not been told of yet (see set_node_listener).
+  static constexpr uint32_t kHeldChanges = 128;
+  uint32_t held_count_ = 0;
+  std::array<NodeChange, kHeldChanges> held_;
   NodeChangedFn on_node_changed_;
 
   Generator generator_;

@@ -47,6 +47,27 @@ struct LogLine {
   bool operator==(const LogLine&) const = default;
 };
 
+// A wall clock that tests move by hand. Before it moves, the engine's map hands the node
+// changes it holds to the journal, so each is stamped with the second it was made in.
+class TestClock {
+ public:
+  TestClock(int64_t t, std::function<void()> moving) : t_(t), moving_(std::move(moving)) {}
+  TestClock(const TestClock&) = delete;
+  TestClock& operator=(const TestClock&) = delete;
+  operator int64_t() const { return t_; }
+  TestClock& operator=(int64_t t) {
+    moving_();
+    t_ = t;
+    return *this;
+  }
+  TestClock& operator+=(int64_t d) { return *this = t_ + d; }
+  TestClock& operator++() { return *this = t_ + 1; }
+
+ private:
+  int64_t t_;
+  std::function<void()> moving_;
+};
+
 class TestWorld {
  public:
   struct Options {
@@ -119,7 +140,9 @@ class TestWorld {
     return false;
   }
 
-  int64_t now = start_time;
+  TestClock now{start_time, [this] {
+                  if (api_) api_->map.hand_over_node_changes();
+                }};
 
  private:
   void make_engine() {
@@ -131,7 +154,7 @@ class TestWorld {
     config.seed = 1;
     api_ = std::make_unique<EngineApi>(config);
     api_->set_output(&out_);
-    api_->time_now = [this] { return now; };
+    api_->time_now = [this] { return int64_t(now); };
     api_->log.set_console(
         [this](LogLevel level, std::string_view text) {
           logs_.push_back({level, std::string(text)});

@@ -52,7 +52,7 @@ TEST(EngineAdmin, RecordsNodeChangesOfPlayerActions) {
     }
     api.map.set_node({4, 0, 0}, {"t:stone"});  // bob's again
   }
-  api.map.set_node({5, 0, 0}, {"t:stone"});  // nobody's action
+  api.map.set_node({5, 0, 0}, {"t:stone"});      // nobody's action
   EXPECT_FALSE(api.map.reports_node_changes());  // so such writes cost no call
   const auto actions = journal();
   ASSERT_EQ(actions.size(), 4u);
@@ -69,6 +69,61 @@ TEST(EngineAdmin, RecordsNodeChangesOfPlayerActions) {
     api.map.set_node({6, 0, 0}, {"t:stone"});
   }
   EXPECT_EQ(journal().size(), 4u);
+}
+
+// The map holds an action's plain writes back and hands them to the journal together; each
+// still gets its own actor and second, and whoever looks sees them all.
+TEST(EngineAdmin, HeldNodeChangesKeepTheirActorAndSecond) {
+  TestWorld w;
+  auto& api = w.api();
+  api.register_node("t:stone", {});
+  w.set("enable_rollback_recording", "true");
+  api.map.emerge_area({0, 0, 0}, {319, 0, 0});
+  const auto journal = [&] {
+    return *api.rollback.node_actions({160, 0, 0}, 200, 100000, 1000, w.now);
+  };
+  const int64_t t0 = w.now;
+  std::vector<size_t> seen;
+  {
+    const ActorScope scope(api, "player:bob");
+    api.map.set_node({0, 0, 0}, {"t:stone"});
+    api.map.set_node({1, 0, 0}, {"t:stone"});
+    seen.push_back(journal().size());  // a query between writes
+    ++w.now;                           // the clock moves between writes of one action
+    api.map.set_node({2, 0, 0}, {"t:stone"});
+    // A callback: what was written before it is stamped before it.
+    api.run_callback("??", [&] { api.time_now = [&] { return t0 + 100; }; });
+    api.map.set_node({3, 0, 0}, {"t:stone"});
+    {
+      const ActorScope inner(api, "player:ann");
+      for (int x = 10; x < 310; ++x)
+        api.map.set_node({x, 0, 0}, {"t:stone"});  // more than held at once
+    }
+    api.map.set_node({4, 0, 0}, {"t:stone"});
+  }
+  // The end of the action handed everything over: a clock set afterwards changes nothing.
+  api.time_now = [&] { return t0 + 500; };
+  const auto actions = journal();
+  EXPECT_EQ(seen, std::vector<size_t>{2});
+  ASSERT_EQ(actions.size(), 305u);
+  struct Want {
+    NodePos pos;
+    std::string actor;
+    int64_t time;
+  };
+  const Want want[] = {{{0, 0, 0}, "player:bob", t0},        {{1, 0, 0}, "player:bob", t0},
+                       {{2, 0, 0}, "player:bob", t0 + 1},    {{3, 0, 0}, "player:bob", t0 + 100},
+                       {{10, 0, 0}, "player:ann", t0 + 100}, {{4, 0, 0}, "player:bob", t0 + 100}};
+  const size_t at[] = {0, 1, 2, 3, 4, 304};
+  for (size_t k = 0; k < std::size(want); ++k) {
+    EXPECT_EQ(actions[at[k]].pos, want[k].pos) << k;
+    EXPECT_EQ(actions[at[k]].actor, want[k].actor) << k;
+    EXPECT_EQ(actions[at[k]].time, want[k].time) << k;
+  }
+  for (int x = 10; x < 310; ++x) {
+    EXPECT_EQ(actions[size_t(x - 6)].pos, (NodePos{x, 0, 0})) << x;
+    EXPECT_EQ(actions[size_t(x - 6)].actor, "player:ann") << x;
+  }
 }
 
 TEST(EngineAdmin, EmergeTellsWhereEachBlockCameFrom) {

@@ -467,6 +467,82 @@ TEST_F(FastPaths, PlainWritesSeeHooksProtectorsListenersMetadataAndBlocks) {
   EXPECT_EQ(map->get_node({14, 0, 0}).name, "air");
 }
 
+// Hears node changes as the map hands them over, one at a time or in runs.
+struct HeardChanges final : NodeChangeListener {
+  std::vector<NodePos> heard;
+  size_t runs = 0;
+  void node_changed(NodePos pos, MapNode, MapNode) override { heard.push_back(pos); }
+  void nodes_changed(const NodeChange* changes, size_t count) override {
+    ++runs;
+    for (size_t k = 0; k < count; ++k) heard.push_back(changes[k].pos);
+  }
+};
+
+// Plain writes a listener hears of are held back and handed over in order, before anything
+// could tell the difference: a hook, a write that is not plain, another listener, a change of
+// the reports, an explicit hand-over, a full buffer and the map's end.
+TEST_F(FastPaths, HeldChangesReachTheListenerInOrderBeforeAnyHook) {
+  HeardChanges l;
+  map->set_node_listener(&l);
+  map->emerge_area({0, 0, 0}, {47, 0, 0});
+  const Node stone{"default:stone"}, dirt{"default:dirt"};
+  const auto positions = [](int from, int to) {
+    std::vector<NodePos> out;
+    for (int x = from; x < to; ++x) out.push_back({x, 0, 0});
+    return out;
+  };
+  // Many more writes than the buffer holds, across blocks, then an explicit hand-over.
+  for (int x = 0; x < 300; ++x)
+    ASSERT_TRUE(map->set_node({x % 48, 0, x / 48}, x % 2 ? stone : dirt));
+  map->hand_over_node_changes();
+  ASSERT_EQ(l.heard.size(), 300u);
+  for (int x = 0; x < 300; ++x) EXPECT_EQ(l.heard[size_t(x)], (NodePos{x % 48, 0, x / 48})) << x;
+  EXPECT_LT(l.runs, 10u);  // in runs, not one call each
+
+  // A hook sees every change made before it.
+  std::vector<size_t> heard_in_hook;
+  reg.override_item("default:dirt", [&](ItemDef& d) {
+    d.on_construct = [&](NodePos) { heard_in_hook.push_back(l.heard.size()); };
+  });
+  l.heard.clear();
+  ASSERT_TRUE(map->set_node({0, 0, 0}, stone));
+  ASSERT_TRUE(map->set_node({1, 0, 0}, stone));
+  ASSERT_TRUE(map->set_node({2, 0, 0}, dirt));  // the hook runs
+  EXPECT_EQ(heard_in_hook, std::vector<size_t>{3});
+  reg.override_item("default:dirt", [](ItemDef& d) { d.on_construct = nullptr; });
+
+  // Another listener is told at once, after what was held.
+  l.heard.clear();
+  ASSERT_TRUE(map->set_node({3, 0, 0}, dirt));
+  std::vector<size_t> heard_by_other;
+  map->set_on_node_changed(
+      [&](NodePos, MapNode, MapNode) { heard_by_other.push_back(l.heard.size()); });
+  ASSERT_TRUE(map->set_node({4, 0, 0}, dirt));
+  map->set_on_node_changed(nullptr);
+  EXPECT_EQ(heard_by_other, std::vector<size_t>{2});
+  EXPECT_EQ(l.heard, positions(3, 5));
+
+  // Turning reports off hands over first; swaps and writes outside the plain path keep order.
+  l.heard.clear();
+  ASSERT_TRUE(map->set_node({5, 0, 0}, stone));
+  map->set_report_node_changes(false);
+  EXPECT_EQ(l.heard, positions(5, 6));
+  map->set_report_node_changes(true);
+  ASSERT_TRUE(map->set_node({6, 0, 0}, dirt));
+  ASSERT_TRUE(map->swap_node({7, 0, 0}, dirt));
+  ASSERT_TRUE(map->set_node({8, 0, 0}, dirt));
+  ASSERT_TRUE(map->set_node({100, 0, 0}, dirt));  // a block not loaded yet
+  map->hand_over_node_changes();
+  EXPECT_EQ(l.heard,
+            (std::vector<NodePos>{{5, 0, 0}, {6, 0, 0}, {7, 0, 0}, {8, 0, 0}, {100, 0, 0}}));
+
+  // The map's end hands over what it still holds.
+  l.heard.clear();
+  ASSERT_TRUE(map->set_node({9, 0, 0}, stone));
+  map.reset();
+  EXPECT_EQ(l.heard, positions(9, 10));
+}
+
 TEST_F(FastPaths, RegistryChangesShowAtTheNextWriteOfEveryMap) {
   // Two maps on one registry, and a third gone before the changes (it must not be told).
   Map other(reg);
