@@ -525,7 +525,8 @@ class Map final : private WriteIdsWatcher {
   bool write_full(NodePos p, MapNode n, WriteMode mode);
   // A plain write that a listener hears of (the rollback journal during a player's action):
   // held back for the listener alone, else reported at once.
-  bool write_reported(MapBlock& b, NodePos p, int i, MapNode n) {
+  // Out of line: inlined, it costs every plain write that nobody hears of ~0.6 ns in spills.
+  [[gnu::noinline]] bool write_reported(MapBlock& b, NodePos p, int i, MapNode n) {
     const MapNode old = b.node(i);
     b.set_node(i, n);
     if (node_listener_ && !on_node_changed_) [[likely]] {
