@@ -87,20 +87,7 @@ class RollbackJournal {
     if (next_ == nullptr || actor >= names_known_ || oldnode.name >= names_known_ ||
         newnode.name >= names_known_) [[unlikely]]
       return record_slow(actor, pos, oldnode, newnode, time);
-    // Field by field into the batch: a record built aside and copied in whole stalls on
-    // reading back its narrow stores.
-    Record& r = *next_++;
-    r.x = pos.x;
-    r.y = pos.y;
-    r.z = pos.z;
-    r.actor = actor;
-    r.old_name = oldnode.name;
-    r.new_name = newnode.name;
-    r.time = time;
-    r.old_param1 = oldnode.param1;
-    r.old_param2 = oldnode.param2;
-    r.new_param1 = newnode.param1;
-    r.new_param2 = newnode.param2;
+    put(*next_++, actor, pos, oldnode, newnode, time);
     if (next_ == end_) [[unlikely]]
       hand_off();
     return !(failed_.load(std::memory_order_relaxed) && failed_.exchange(false));
@@ -133,18 +120,7 @@ class RollbackJournal {
         next_ = next;
         ok &= record_slow(actor, c.pos, c.oldnode, c.newnode, time);
       } else {
-        Record& r = *next++;
-        r.x = c.pos.x;
-        r.y = c.pos.y;
-        r.z = c.pos.z;
-        r.actor = actor;
-        r.old_name = c.oldnode.name;
-        r.new_name = c.newnode.name;
-        r.time = time;
-        r.old_param1 = c.oldnode.param1;
-        r.old_param2 = c.oldnode.param2;
-        r.new_param1 = c.newnode.param1;
-        r.new_param2 = c.newnode.param2;
+        put(*next++, actor, c.pos, c.oldnode, c.newnode, time);
         if (next != end) [[likely]]
           continue;
         next_ = next;
@@ -189,6 +165,22 @@ class RollbackJournal {
     int64_t time;
     uint8_t old_param1, old_param2, new_param1, new_param2;
   };
+  // Field by field into the batch: a record built aside and copied in whole stalls on
+  // reading back its narrow stores.
+  [[gnu::always_inline]] static void put(Record& r, uint32_t actor, NodePos pos, NodeIds oldnode,
+                                         NodeIds newnode, int64_t time) {
+    r.x = pos.x;
+    r.y = pos.y;
+    r.z = pos.z;
+    r.actor = actor;
+    r.old_name = oldnode.name;
+    r.new_name = newnode.name;
+    r.time = time;
+    r.old_param1 = oldnode.param1;
+    r.old_param2 = oldnode.param2;
+    r.new_param1 = newnode.param1;
+    r.new_param2 = newnode.param2;
+  }
   bool record_slow(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode, int64_t time);
   void hand_off();
 

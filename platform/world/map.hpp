@@ -281,16 +281,10 @@ class Map final : private WriteIdsWatcher {
 
   // --- node writes (hot path: a plain write is done inline, the rest in write_full) -----------
   bool set_node(NodePos p, const Node& n, WriteMode mode = WriteMode::normal) {
-    const MapNode m = to_map_node(n);  // leaves the write tables current
-    uint32_t i = 0;
-    if (MapBlock* b = plain_write_block(p, m, i)) [[likely]] {
-      if (reports_plain_changes()) return write_reported(*b, p, int(i), m);
-      b->set_node(int(i), m);
-      return true;
-    }
-    return write_full_at(p.x, p.y, p.z, m.content, n.param1, n.param2, mode);
+    return set_node_raw(p, to_map_node(n), mode);  // to_map_node leaves the write tables current
   }
-  bool set_node_raw(NodePos p, MapNode n, WriteMode mode = WriteMode::normal) {
+  [[gnu::always_inline]] bool set_node_raw(NodePos p, MapNode n,
+                                           WriteMode mode = WriteMode::normal) {
     uint32_t i = 0;
     if (MapBlock* b = plain_write_block(p, n, i)) [[likely]] {
       if (reports_plain_changes()) return write_reported(*b, p, int(i), n);
