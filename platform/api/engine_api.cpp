@@ -86,6 +86,10 @@ EngineApi::EngineApi(EngineConfig config)
   };
   map.set_node_listener(&node_listener_);
   rollback.set_hand_over([this] { map.hand_over_node_changes(); });
+  // Ids never change name (new ids are new names); the map holds known ids only.
+  rollback.set_content_names([this](uint16_t id) -> std::string_view {
+    return id < items.content_count() ? std::string_view(items.content_name(id)) : "";
+  });
   map.set_report_node_changes(false);  // only changes made by an actor are recorded (ActorScope)
   // Sleeping entities wake on node changes in the blocks they watch, actor or not.
   objects.on_watch_changed = [this](const NodePos& bp, bool on) { map.set_block_watched(bp, on); };

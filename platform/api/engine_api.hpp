@@ -539,10 +539,10 @@ class EngineApi {
     explicit NodeListener(EngineApi& api_) : api(api_) {}
     void node_changed(NodePos pos, MapNode oldnode, MapNode newnode) override;
     void nodes_changed(const NodeChange* changes, size_t count) override;
+    NodeChange* lend_room(size_t& size) override;
     EngineApi& api;
+    const NodeChange* lent = nullptr;  // the journal's room the map holds changes in
   } node_listener_{*this};
-  // Makes journal_ids_ current for the journal's name table and the actor.
-  void refresh_journal_ids();
   // "enable_rollback_recording", parsed again only after the settings changed: node changes
   // ask at every write.
   bool rollback_recording_on() {
@@ -557,21 +557,6 @@ class EngineApi {
   } rollback_recording_;
   friend class ActorScope;
   std::string rollback_actor_;
-  // The journal's name ids of the actor and of content ids, so a recorded change looks at no
-  // name: valid while the journal's names_epoch is `epoch` (kNoId where not asked yet).
-  static constexpr uint32_t kNoId = ~uint32_t(0);
-  struct {
-    uint64_t epoch = 0;
-    uint32_t actor = kNoId;  // of rollback_actor_; ActorScope forgets it
-    std::vector<uint32_t> content;
-  } journal_ids_;
-  uint32_t journal_content_id(content_t c) {
-    const auto& table = journal_ids_.content;
-    if (c < table.size() && table[c] != kNoId) [[likely]]
-      return table[c];
-    return journal_content_id_slow(c);
-  }
-  uint32_t journal_content_id_slow(content_t c);
   // Adds the distance each connected player moved since the last call to "move".
   void update_move_stats();
   // Each second of game time: damage from the nodes a player stands in, and drowning.

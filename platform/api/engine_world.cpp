@@ -2,6 +2,9 @@
 // and block activation around players.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
 
 #include "platform/api/engine_api.hpp"
 #include "platform/api/save_state.hpp"
@@ -38,14 +41,12 @@ ActorScope::ActorScope(EngineApi& api, const std::string& actor)
     : api_(api), saved_(api.rollback_actor_) {
   api_.map.hand_over_node_changes();  // the changes made so far are the last actor's
   api_.rollback_actor_ = actor;
-  api_.journal_ids_.actor = EngineApi::kNoId;
   api_.map.set_report_node_changes(!actor.empty());
 }
 
 ActorScope::~ActorScope() {
   api_.map.hand_over_node_changes();
   api_.rollback_actor_ = saved_;
-  api_.journal_ids_.actor = EngineApi::kNoId;
   api_.map.set_report_node_changes(!saved_.empty());
 }
 
@@ -187,46 +188,38 @@ void EngineApi::NodeListener::node_changed(NodePos pos, MapNode oldnode, MapNode
 // Node changes made during a player's action go to the rollback journal, stamped with the
 // clock as they are handed over: the map holds them back only until the next hook, callback,
 // query or step, and the end of the action.
+// While changes are recorded, the map holds them in the journal's own room: handed over, they
+// are recorded where they are.
+NodeChange* EngineApi::NodeListener::lend_room(size_t& size) {
+  lent = nullptr;
+  size = 0;
+  if (api.rollback_actor_.empty() || !api.rollback_recording_on()) return nullptr;
+  auto* room = static_cast<NodeChange*>(api.rollback.room(size));
+  lent = room;
+  return room;
+}
+
 void EngineApi::NodeListener::nodes_changed(const NodeChange* changes, size_t count) {
+  const bool in_room = changes == std::exchange(lent, nullptr);
   if (api.objects.has_watchers()) {
     for (size_t k = 0; k < count; ++k)
       if (changes[k].oldnode != changes[k].newnode)
         api.objects.wake_block(block_of(changes[k].pos));
   }
   if (api.rollback_actor_.empty() || !api.rollback_recording_on()) return;
+  // The journal takes the changes as the map holds them, with content ids for names (it asks
+  // the registry for those it has not seen) and leaves out the ones that changed nothing.
+  static_assert(offsetof(NodeChange, pos) == offsetof(RollbackJournal::RawChange, x) &&
+                offsetof(NodeChange, oldnode) == offsetof(RollbackJournal::RawChange, old_id) &&
+                offsetof(NodeChange, newnode) == offsetof(RollbackJournal::RawChange, new_id) &&
+                offsetof(MapNode, param1) == 2 && offsetof(MapNode, param2) == 3 &&
+                sizeof(MapNode) == 4 && sizeof(NodePos) == 12 &&
+                std::is_same_v<content_t, uint16_t>);
   const int64_t time = api.time_now();
-  const auto get = [this, changes](size_t k, RollbackJournal::Change& out) {
-    const NodeChange& c = changes[k];
-    if (c.oldnode == c.newnode) return false;
-    out.pos = c.pos;
-    out.oldnode = {api.journal_content_id(c.oldnode.content), c.oldnode.param1, c.oldnode.param2};
-    out.newnode = {api.journal_content_id(c.newnode.content), c.newnode.param1, c.newnode.param2};
-    return true;
-  };
-  bool ok = true;
-  for (size_t k = 0; k < count;) {
-    // A full batch may start the journal's name table again: the run stops there.
-    api.refresh_journal_ids();
-    k = api.rollback.record_run(api.journal_ids_.actor, time, k, count, get, ok);
-  }
-  if (!ok) api.log.error("The rollback journal could not store node changes");
-}
-
-void EngineApi::refresh_journal_ids() {
-  auto& ids = journal_ids_;
-  if (ids.epoch != rollback.names_epoch()) {  // the journal's name table started again
-    ids.epoch = rollback.names_epoch();
-    ids.actor = kNoId;
-    ids.content.clear();
-  }
-  if (ids.actor == kNoId) ids.actor = rollback.name_id(rollback_actor_);
-}
-
-uint32_t EngineApi::journal_content_id_slow(content_t c) {
-  auto& table = journal_ids_.content;
-  if (c >= table.size()) table.resize(size_t(c) + 1, kNoId);
-  // Names of ids never change (new ids are new names), so the id holds until the epoch moves.
-  return table[c] = rollback.name_id(items.content_name(c));
+  const size_t ids = api.items.content_count();
+  if (!(in_room ? api.rollback.commit_room(api.rollback_actor_, time, count, ids)
+                : api.rollback.record_changes(api.rollback_actor_, time, changes, count, ids)))
+    api.log.error("The rollback journal could not store node changes");
 }
 
 void EngineApi::refresh_rollback_recording() {

@@ -128,7 +128,8 @@ bool same_content(const RollbackNode& a, const RollbackNode& b) {
   return a.name == b.name && a.param2 == b.param2;
 }
 
-// Names kept before the table starts again, so passing actor names do not pile up.
+// Names kept before the table starts again, so passing actor names do not pile up; their ids
+// fit a record's 16 bits.
 constexpr size_t kMaxNames = size_t(1) << 16;
 
 struct TextHash {
@@ -139,22 +140,43 @@ struct TextHash {
 }  // namespace
 
 struct RollbackJournal::Impl {
+  // One action as it waits for the writer. Its node ids are ids of the name table, or the
+  // caller's node ids in a run of changes handed as RawChange.
+  using Record = RawChange;
+  // Records from `start` up to the next run's start were made by one actor at one time.
+  struct Run {
+    size_t start;
+    uint32_t actor;  // an id of the name table
+    int64_t time;
+    bool node_ids;  // node ids are the caller's (record_changes), not of the name table
+  };
   // Records handed to the writer, with the names first used in them (their ids follow on from
-  // the names already handed over).
+  // the names already handed over) and the names of node ids first handed in them (they follow
+  // on from the node ids named before).
   struct Batch {
-    std::unique_ptr<Record[]> records;  // `batch` of them; the first `count` are filled
+    // Room for `batch` records, laid out one after the other; the first `count` are filled.
+    // Raw bytes: a caller writes its own changes of the same layout into it (room()).
+    std::unique_ptr<std::byte[]> records;
     size_t count = 0;
+    std::vector<Run> runs;
     std::vector<std::string> names;
+    std::vector<std::string> node_names;
     bool names_restart = false;  // the name table starts again before this batch
+    Record record(size_t i) const {
+      Record r;
+      std::memcpy(&r, records.get() + i * sizeof(Record), sizeof(Record));
+      return r;
+    }
   };
 
-  explicit Impl(RollbackJournal& journal) : j(journal) {}
-  RollbackJournal& j;  // its cursor into the batch being filled, names_known_ and failed_
   std::filesystem::path file;
   size_t batch = kDefaultBatch;
 
-  // The recording thread's own: the batch being filled (up to j.next_) and the name table.
+  // The recording thread's own: the batch being filled (its first `filled` records; no room
+  // yet while its records are null), the name table and how many node ids are named.
   Batch filling;
+  size_t filled = 0;
+  size_t nodes_named = 0;
   std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> name_ids;
   struct Memo {
     std::string_view text;  // a key of name_ids
@@ -171,7 +193,8 @@ struct RollbackJournal::Impl {
   std::vector<Batch> queue;      // handed over, not yet taken
   std::vector<Batch> spare;      // written and emptied, kept for reuse
   bool writing = false, stopping = false;
-  std::thread writer;  // started with the first batch
+  std::thread writer;               // started with the first batch
+  std::atomic<bool> failed{false};  // the writer had a batch refused since the last report
 
   std::vector<Batch> taken;  // the writer's own: the batches it writes now
 
@@ -181,12 +204,21 @@ struct RollbackJournal::Impl {
   // started again, dropped once no row taken refers to it).
   std::vector<std::string> names;
   size_t names_base = 0;
-  // An action of the batches taken, its names as indexes into `names`, and its id (the
-  // recording order, as the store would have given it).
+  // The names of the caller's node ids, by id (they never change).
+  std::vector<std::string> node_names;
+  // An action of the batches taken: its names as references (an index into `names`, or with
+  // kNodeRef, into `node_names`) and its id (the recording order, as the store would have
+  // given it).
+  static constexpr uint32_t kNodeRef = uint32_t(1) << 31;
   struct Row {
-    Record rec;
-    int64_t id;
+    int32_t x, y, z;
+    uint32_t actor, old_name, new_name;
+    int64_t time, id;
+    uint8_t old_param1, old_param2, new_param1, new_param2;
   };
+  const std::string& name(uint32_t ref) const {
+    return (ref & kNodeRef) != 0 ? node_names[ref & ~kNodeRef] : names[ref];
+  }
   std::vector<Row> rows;  // the writer's own, kept for reuse
   DbPtr db;               // declared before the statements, so they are finalized first
   StmtPtr begin, begin_write, commit, rollback, insert, insert_block, set_last_id, max_id, by_pos,
@@ -282,26 +314,24 @@ struct RollbackJournal::Impl {
     return sqlite3_step(st) == SQLITE_DONE;
   }
 
-  bool insert_action(const Row& row) {
-    const Record& a = row.rec;
+  bool insert_action(const Row& a) {
     const StmtUse use{insert.get()};
     sqlite3_stmt* st = use.st;
     return bind_int(st, 1, a.x) && bind_int(st, 2, a.y) && bind_int(st, 3, a.z) &&
-           bind_name(st, 4, names[a.actor]) && bind_name(st, 5, names[a.old_name]) &&
+           bind_name(st, 4, name(a.actor)) && bind_name(st, 5, name(a.old_name)) &&
            bind_int(st, 6, a.old_param1) && bind_int(st, 7, a.old_param2) &&
-           bind_name(st, 8, names[a.new_name]) && bind_int(st, 9, a.new_param1) &&
+           bind_name(st, 8, name(a.new_name)) && bind_int(st, 9, a.new_param1) &&
            bind_int(st, 10, a.new_param2) && bind_int(st, 11, a.time) &&
            sqlite3_step(st) == SQLITE_DONE;
   }
 
-  bool insert_block_row(const Row& row) {
-    const Record& a = row.rec;
+  bool insert_block_row(const Row& a) {
     const StmtUse use{insert_block.get()};
     sqlite3_stmt* st = use.st;
     return bind_int(st, 1, block_coord(a.x)) && bind_int(st, 2, block_coord(a.y)) &&
-           bind_int(st, 3, block_coord(a.z)) && bind_int(st, 4, a.time) &&
-           bind_int(st, 5, row.id) && bind_int(st, 6, a.x) && bind_int(st, 7, a.y) &&
-           bind_int(st, 8, a.z) && sqlite3_step(st) == SQLITE_DONE;
+           bind_int(st, 3, block_coord(a.z)) && bind_int(st, 4, a.time) && bind_int(st, 5, a.id) &&
+           bind_int(st, 6, a.x) && bind_int(st, 7, a.y) && bind_int(st, 8, a.z) &&
+           sqlite3_step(st) == SQLITE_DONE;
   }
 
   // A name of the table, bound without a copy: it outlives the statement's step.
@@ -324,6 +354,7 @@ struct RollbackJournal::Impl {
 
   // ---- recording ----
 
+  // A name's id in the table. Room for it is made first (make_room_for_names).
   uint32_t intern(std::string_view text) {
     for (const Memo& m : memo)
       if (m.used && m.text.size() == text.size() &&
@@ -333,22 +364,61 @@ struct RollbackJournal::Impl {
     if (it == name_ids.end()) {
       it = name_ids.emplace(std::string(text), uint32_t(name_ids.size())).first;
       filling.names.emplace_back(text);
-      j.names_known_ = name_ids.size();
     }
     memo[memo_next++ % memo.size()] = {it->first, it->second, true};
     return it->second;
   }
 
-  // Points the journal's cursor at an empty batch to fill.
+  // Starts the name table again when `count` new names would not fit in a record's ids: the
+  // batch being filled is handed over first, as its ids are of the table that ends.
+  bool names_fit(size_t count) const { return name_ids.size() + count <= kMaxNames; }
+  void make_room_for_names(size_t count) {
+    if (names_fit(count)) [[likely]]
+      return;
+    if (!filling_empty()) hand_off();
+    name_ids.clear();
+    memo = {};
+    filling.names_restart = true;
+  }
+
+  // Points the cursor at an empty batch to fill.
   void start_filling() {
-    if (!filling.records) filling.records = std::make_unique_for_overwrite<Record[]>(batch);
-    j.next_ = filling.records.get();
-    j.end_ = j.next_ + batch;
+    if (!filling.records)
+      filling.records = std::make_unique_for_overwrite<std::byte[]>(batch * sizeof(Record));
+    filled = 0;
+  }
+
+  // The run the next record goes into: the last one when it is for the same actor, time and
+  // kind of ids.
+  void open_run(uint32_t actor, int64_t time, bool node_ids) {
+    if (!filling.records) start_filling();
+    const size_t at = filled;
+    if (!filling.runs.empty()) {
+      Run& last = filling.runs.back();
+      if (last.actor == actor && last.time == time && last.node_ids == node_ids) return;
+      if (last.start == at) {  // it holds no record yet
+        last = {at, actor, time, node_ids};
+        return;
+      }
+    }
+    filling.runs.push_back({at, actor, time, node_ids});
+  }
+
+  std::byte* slot(size_t i) { return filling.records.get() + i * sizeof(Record); }
+
+  // Names the node ids below `count` not named yet, in the batch being filled.
+  void name_node_ids(size_t count, const std::function<std::string_view(uint16_t)>& name_of) {
+    if (count <= nodes_named) [[likely]]
+      return;
+    count = std::min<size_t>(count, size_t(1) << 16);
+    for (; nodes_named < count; ++nodes_named)
+      filling.node_names.emplace_back(name_of ? name_of(uint16_t(nodes_named))
+                                              : std::string_view{});
   }
 
   // Hands the filled batch to the writer, waiting while too many wait already.
   void hand_off() {
-    filling.count = size_t(j.next_ - filling.records.get());
+    filling.count = filled;
     std::unique_lock lock(mutex);
     done.wait(lock, [this] { return queue.size() < kMaxQueuedBatches; });
     queue.push_back(std::move(filling));
@@ -361,16 +431,15 @@ struct RollbackJournal::Impl {
     work.notify_one();
     lock.unlock();
     start_filling();
-    if (name_ids.size() > kMaxNames) {
-      name_ids.clear();
-      memo = {};
-      filling.names_restart = true;
-      j.names_known_ = 0;
-      ++j.names_epoch_;  // the ids handed out are void
-    }
   }
 
-  bool filling_empty() const { return j.next_ == filling.records.get(); }
+  bool filling_empty() const {
+    return filled == 0 && filling.names.empty() && filling.node_names.empty() &&
+           !filling.names_restart;
+  }
+
+  // False, once, when the writer had a batch refused since the last report.
+  bool report() { return !(failed.load(std::memory_order_relaxed) && failed.exchange(false)); }
 
   // Waits until everything recorded is written; false when a batch was refused since the
   // last report.
@@ -378,7 +447,7 @@ struct RollbackJournal::Impl {
     if (!filling_empty()) hand_off();
     std::unique_lock lock(mutex);
     done.wait(lock, [this] { return queue.empty() && !writing; });
-    return !j.failed_.exchange(false);
+    return !failed.exchange(false);
   }
 
   // Ends the writer once everything handed over is written.
@@ -404,10 +473,12 @@ struct RollbackJournal::Impl {
       lock.unlock();
       const bool ok = write_taken();
       lock.lock();
-      if (!ok) j.failed_ = true;
+      if (!ok) failed = true;
       for (Batch& b : taken) {
         b.count = 0;
+        b.runs.clear();
         b.names.clear();
+        b.node_names.clear();
         b.names_restart = false;
         spare.push_back(std::move(b));
       }
@@ -417,24 +488,39 @@ struct RollbackJournal::Impl {
     }
   }
 
-  // Takes the names of the batches taken into the table and their actions into `rows`, with
-  // the ids that follow `last`; false when an action names an id the table does not hold.
+  // Takes the names of the batches taken into the tables and their actions into `rows`, with
+  // the ids that follow `last`; false when an action names an id the tables do not hold.
   bool gather_taken(int64_t last) {
     rows.clear();
     bool ok = true;
     for (Batch& b : taken) {
       if (b.names_restart) names_base = names.size();
       for (std::string& n : b.names) names.push_back(std::move(n));
+      for (std::string& n : b.node_names) node_names.push_back(std::move(n));
       const size_t known = names.size() - names_base;
+      const size_t nodes_known = node_names.size();
       const auto base = uint32_t(names_base);
-      for (size_t i = 0; i < b.count; ++i) {
-        Row row{b.records[i], ++last};
-        Record& a = row.rec;
-        ok = ok && a.actor < known && a.old_name < known && a.new_name < known;
-        a.actor += base;
-        a.old_name += base;
-        a.new_name += base;
-        rows.push_back(row);
+      for (size_t r = 0; r < b.runs.size(); ++r) {
+        const Run& run = b.runs[r];
+        const size_t to = r + 1 < b.runs.size() ? b.runs[r + 1].start : b.count;
+        ok = ok && run.actor < known;
+        for (size_t i = run.start; i < to; ++i) {
+          const Record a = b.record(i);
+          Row row{a.x,      a.y, a.z,          base + run.actor, base + a.old_id, base + a.new_id,
+                  run.time, 0,   a.old_param1, a.old_param2,     a.new_param1,    a.new_param2};
+          if (run.node_ids) {
+            if (a.old_id == a.new_id && a.old_param1 == a.new_param1 &&
+                a.old_param2 == a.new_param2)
+              continue;  // nothing changed
+            ok = ok && a.old_id < nodes_known && a.new_id < nodes_known;
+            row.old_name = kNodeRef | a.old_id;
+            row.new_name = kNodeRef | a.new_id;
+          } else {
+            ok = ok && a.old_id < known && a.new_id < known;
+          }
+          row.id = ++last;
+          rows.push_back(row);
+        }
       }
     }
     return ok;
@@ -463,8 +549,7 @@ struct RollbackJournal::Impl {
       // The ids given are those the block rows were keyed with.
       ok = ok && sqlite3_last_insert_rowid(db.get()) == rows.back().id;
       const auto block_key = [](const Row& r) {
-        return std::tuple(block_coord(r.rec.x), block_coord(r.rec.y), block_coord(r.rec.z),
-                          r.rec.time, r.id);
+        return std::tuple(block_coord(r.x), block_coord(r.y), block_coord(r.z), r.time, r.id);
       };
       if (ok)
         std::sort(rows.begin(), rows.end(),
@@ -562,7 +647,7 @@ struct RollbackJournal::Impl {
 };
 
 RollbackJournal::RollbackJournal(std::filesystem::path file, size_t batch)
-    : impl_(std::make_unique<Impl>(*this)) {
+    : impl_(std::make_unique<Impl>()) {
   impl_->file = std::move(file);
   impl_->batch = std::max<size_t>(batch, 1);
 }
@@ -574,25 +659,75 @@ RollbackJournal::~RollbackJournal() {
 
 bool RollbackJournal::record(std::string_view actor, NodePos pos, RollbackNodeRef oldnode,
                              RollbackNodeRef newnode, int64_t time) {
+  take_held();  // a room lent is handed back first: it is where this record goes
   Impl& d = *impl_;
+  d.make_room_for_names(3);
   const uint32_t actor_id = d.intern(actor);
   const uint32_t old_id = d.intern(oldnode.name);
   const uint32_t new_id = d.intern(newnode.name);
-  return record(actor_id, pos, {old_id, oldnode.param1, oldnode.param2},
-                {new_id, newnode.param1, newnode.param2}, time);
+  d.open_run(actor_id, time, false);
+  const Impl::Record r{pos.x,
+                       pos.y,
+                       pos.z,
+                       uint16_t(old_id),
+                       oldnode.param1,
+                       oldnode.param2,
+                       uint16_t(new_id),
+                       newnode.param1,
+                       newnode.param2};
+  std::memcpy(d.slot(d.filled++), &r, sizeof(r));
+  if (d.filled == d.batch) d.hand_off();
+  return d.report();
 }
 
-uint32_t RollbackJournal::name_id(std::string_view name) { return impl_->intern(name); }
-
-bool RollbackJournal::record_slow(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode,
-                                  int64_t time) {
-  if (actor >= names_known_ || oldnode.name >= names_known_ || newnode.name >= names_known_)
-    return false;          // an id the table does not hold
-  impl_->start_filling();  // the first batch
-  return record(actor, pos, oldnode, newnode, time);
+bool RollbackJournal::record_raw(std::string_view actor, int64_t time, const void* changes,
+                                 size_t count, size_t node_ids) {
+  take_held();
+  Impl& d = *impl_;
+  if (count == 0) return d.report();
+  d.make_room_for_names(1);
+  const uint32_t actor_id = d.intern(actor);
+  d.name_node_ids(node_ids, content_names_);
+  const auto* from = static_cast<const std::byte*>(changes);
+  while (count != 0) {
+    d.open_run(actor_id, time, true);
+    const size_t n = std::min(count, d.batch - d.filled);
+    std::memcpy(d.slot(d.filled), from, n * sizeof(Impl::Record));
+    d.filled += n;
+    from += n * sizeof(Impl::Record);
+    count -= n;
+    if (d.filled == d.batch) d.hand_off();
+  }
+  return d.report();
 }
 
-void RollbackJournal::hand_off() { impl_->hand_off(); }
+void* RollbackJournal::room(size_t& size) {
+  Impl& d = *impl_;
+  if (!d.filling.records) d.start_filling();
+  size = d.batch - d.filled;  // never 0: a full batch is handed over at once
+  return d.slot(d.filled);
+}
+
+bool RollbackJournal::commit_room(std::string_view actor, int64_t time, size_t count,
+                                  size_t node_ids) {
+  Impl& d = *impl_;
+  if (!d.filling.records) return d.report();  // no room was lent
+  count = std::min(count, d.batch - d.filled);
+  if (count == 0) return d.report();
+  if (!d.names_fit(1)) {
+    // The name table starts again, which hands the batch over first: the room's changes
+    // go in after that, from a copy.
+    const std::vector<std::byte> aside(d.slot(d.filled),
+                                       d.slot(d.filled) + count * sizeof(Impl::Record));
+    return record_raw(actor, time, aside.data(), count, node_ids);
+  }
+  const uint32_t actor_id = d.intern(actor);
+  d.name_node_ids(node_ids, content_names_);
+  d.open_run(actor_id, time, true);  // it starts at the room
+  d.filled += count;
+  if (d.filled == d.batch) d.hand_off();
+  return d.report();
+}
 
 bool RollbackJournal::flush() {
   take_held();

@@ -1,7 +1,6 @@
 #pragma once
 // The rollback journal: who changed which node when, kept in rollback.sqlite in the world
 // folder, with the position and actor queries that inspecting and reverting need.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -73,68 +73,42 @@ class RollbackJournal {
   bool record(std::string_view actor, NodePos pos, RollbackNodeRef oldnode, RollbackNodeRef newnode,
               int64_t time);
 
-  // The same with names given as ids of the journal's name table (name_id), for a caller that
-  // records the same few names over and over and keeps their ids: no name is looked at. Ids
-  // stay valid while names_epoch() is unchanged (the table starts again once it holds many
-  // names); a record with an id the table does not hold is refused (false).
-  struct NodeIds {
-    uint32_t name = 0;
-    uint8_t param1 = 0, param2 = 0;
+  // A change as a caller that names nodes by number keeps it: the position and the nodes
+  // before and after, by the caller's own node ids (see set_content_names).
+  struct RawChange {
+    int32_t x, y, z;
+    uint16_t old_id;
+    uint8_t old_param1, old_param2;
+    uint16_t new_id;
+    uint8_t new_param1, new_param2;
   };
-  uint32_t name_id(std::string_view name);
-  uint64_t names_epoch() const { return names_epoch_; }
-  bool record(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode, int64_t time) {
-    if (next_ == nullptr || actor >= names_known_ || oldnode.name >= names_known_ ||
-        newnode.name >= names_known_) [[unlikely]]
-      return record_slow(actor, pos, oldnode, newnode, time);
-    put(*next_++, actor, pos, oldnode, newnode, time);
-    if (next_ == end_) [[unlikely]]
-      hand_off();
-    return !(failed_.load(std::memory_order_relaxed) && failed_.exchange(false));
+  // Gives the name of a node id that record_changes may be handed; asked once per id. Ids
+  // name the same node for the journal's life.
+  void set_content_names(std::function<std::string_view(uint16_t)> name_of) {
+    content_names_ = std::move(name_of);
   }
+  // Records changes made by one actor at one time, laid out as RawChange (the caller's own
+  // type, same size and fields in that order), their node ids all below `node_ids` (the ids
+  // not named yet are named at once). They are copied as they are, so a run of changes costs
+  // about the bytes it takes. A change whose node is the same before and after is left out.
+  // False as record() returns it.
+  template <class Change>
+  bool record_changes(std::string_view actor, int64_t time, const Change* changes, size_t count,
+                      size_t node_ids) {
+    static_assert(std::is_trivially_copyable_v<Change> && sizeof(Change) == sizeof(RawChange),
+                  "changes are laid out as RawChange");
+    return record_raw(actor, time, changes, count, node_ids);
+  }
+  // Room for changes laid out as RawChange, for a caller to write them in place instead of
+  // into a buffer of its own: `size` of them fit (never 0). It stays the caller's until the
+  // journal is used otherwise; commit_room records its first `count` as record_changes would.
+  // Room not committed is left unused. Every other use of the journal calls the hand-over
+  // first (set_hand_over), so a caller that holds room commits it or gives it up there.
+  void* room(size_t& size);
+  bool commit_room(std::string_view actor, int64_t time, size_t count, size_t node_ids);
   // Called first by flush(), every query and revert: a recorder that holds records back
   // hands them over there.
   void set_hand_over(std::function<void()> fn) { hand_over_ = std::move(fn); }
-
-  // Records a run of changes made by one actor at one time, get(k, change) giving the k-th
-  // (false leaves it out) for k from `from` on, below `to`: the same records as one record()
-  // each, without a call per record. Returns where it stopped: `to`, or earlier when a full
-  // batch started the name table again (names_epoch moved, so the ids the caller keeps are
-  // void: it asks name_id again and records the rest). `ok` turns false as record() would.
-  struct Change {
-    NodePos pos;
-    NodeIds oldnode, newnode;
-  };
-  template <class Get>
-  size_t record_run(uint32_t actor, int64_t time, size_t from, size_t to, Get&& get, bool& ok) {
-    const uint64_t epoch = names_epoch_;
-    Record* next = next_;
-    Record* end = end_;
-    size_t known = names_known_;
-    size_t k = from;
-    while (k < to) {
-      Change c;
-      if (!get(k++, c)) continue;
-      if (next == nullptr || actor >= known || c.oldnode.name >= known || c.newnode.name >= known)
-          [[unlikely]] {
-        next_ = next;
-        ok &= record_slow(actor, c.pos, c.oldnode, c.newnode, time);
-      } else {
-        put(*next++, actor, c.pos, c.oldnode, c.newnode, time);
-        if (next != end) [[likely]]
-          continue;
-        next_ = next;
-        hand_off();
-      }
-      next = next_;
-      end = end_;
-      known = names_known_;
-      if (names_epoch_ != epoch) return k;
-    }
-    next_ = next;
-    if (failed_.load(std::memory_order_relaxed) && failed_.exchange(false)) ok = false;
-    return k;
-  }
 
   // Waits until every record is written. False when the store refused a batch since the last
   // report (it is dropped).
@@ -158,41 +132,12 @@ class RollbackJournal {
                       const RollbackGetNode& get_node, const RollbackSetNode& set_node);
 
  private:
-  // One action as it waits for the writer: names are ids into the journal's name table.
-  struct Record {
-    int32_t x, y, z;
-    uint32_t actor, old_name, new_name;
-    int64_t time;
-    uint8_t old_param1, old_param2, new_param1, new_param2;
-  };
-  // Field by field into the batch: a record built aside and copied in whole stalls on
-  // reading back its narrow stores.
-  [[gnu::always_inline]] static void put(Record& r, uint32_t actor, NodePos pos, NodeIds oldnode,
-                                         NodeIds newnode, int64_t time) {
-    r.x = pos.x;
-    r.y = pos.y;
-    r.z = pos.z;
-    r.actor = actor;
-    r.old_name = oldnode.name;
-    r.new_name = newnode.name;
-    r.time = time;
-    r.old_param1 = oldnode.param1;
-    r.old_param2 = oldnode.param2;
-    r.new_param1 = newnode.param1;
-    r.new_param2 = newnode.param2;
-  }
-  bool record_slow(uint32_t actor, NodePos pos, NodeIds oldnode, NodeIds newnode, int64_t time);
-  void hand_off();
+  bool record_raw(std::string_view actor, int64_t time, const void* changes, size_t count,
+                  size_t node_ids);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  // The recording thread's own: the room left in the batch being filled ([next_, end_), no
-  // batch yet when null) and how many names the table holds.
-  Record* next_ = nullptr;
-  Record* end_ = nullptr;
-  size_t names_known_ = 0;
-  uint64_t names_epoch_ = 0;
-  std::atomic<bool> failed_{false};  // the writer had a batch refused since the last report
+  std::function<std::string_view(uint16_t)> content_names_;
   std::function<void()> hand_over_;
   void take_held() {
     if (hand_over_) hand_over_();

@@ -46,11 +46,50 @@ Map::~Map() {
 }
 
 void Map::hand_over_held() {
-  // A copy: the listener may write again, and what it writes is held anew.
   const uint32_t n = std::exchange(held_count_, 0);
+  NodeChange* const held = std::exchange(held_, nullptr);
+  held_room_ = 0;
+  if (!node_listener_ || n == 0) return;
+  struct Depth {
+    uint32_t& depth;
+    explicit Depth(uint32_t& d) : depth(++d) {}
+    ~Depth() { --depth; }
+  } depth(hand_over_depth_);
+  if (held != own_held_.data()) {  // the listener's own room: handed over in place
+    node_listener_->nodes_changed(held, n);
+    return;
+  }
+  // A copy: the listener may write again, and what it writes is held anew.
   NodeChange out[kHeldChanges];
-  std::copy_n(held_.begin(), n, out);
-  if (node_listener_) node_listener_->nodes_changed(out, n);
+  std::copy_n(held, n, out);
+  node_listener_->nodes_changed(out, n);
+}
+
+bool Map::write_reported_slow(MapBlock& b, NodePos p, int i, MapNode n) {
+  if (!node_listener_ || on_node_changed_) {  // nothing is held back
+    const MapNode old = b.node(i);
+    b.set_node(i, n);
+    report_change(p, old, n);
+    return true;
+  }
+  if (held_count_ != 0) {  // the room is full
+    hand_over_held();
+    // What the listener wrote as it heard is held in the map's buffer: this write follows it.
+    if (held_room_ != 0) return write_reported(b, p, i, n);
+  }
+  // While a hand-over is under way its room is still the listener's to read: the map's own
+  // buffer holds what is written meanwhile.
+  size_t size = 0;
+  NodeChange* room =
+      hand_over_depth_ == 0 && node_listener_ ? node_listener_->lend_room(size) : nullptr;
+  if (room == nullptr || size == 0) {
+    room = own_held_.data();
+    size = kHeldChanges;
+  }
+  held_ = room;
+  held_room_ = uint32_t(std::min<size_t>(size, UINT32_MAX));
+  held_count_ = 0;
+  return write_reported(b, p, i, n);
 }
 
 MapNode Map::get_raw_slow(int32_t x, int32_t y, int32_t z) const {

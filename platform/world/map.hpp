@@ -63,6 +63,14 @@ class NodeChangeListener {
     for (size_t k = 0; k < count; ++k)
       node_changed(changes[k].pos, changes[k].oldnode, changes[k].newnode);
   }
+  // Room of the listener's own where the map holds the next changes, so they are handed over
+  // where the listener keeps them (nodes_changed with this room): nullptr for none, else
+  // `size` changes fit. Asked at the first held change after a hand-over; the room is the
+  // map's to write until it hands over.
+  virtual NodeChange* lend_room(size_t& size) {
+    size = 0;
+    return nullptr;
+  }
 
  protected:
   ~NodeChangeListener() = default;
@@ -172,17 +180,19 @@ class Map final : private WriteIdsWatcher {
   }
   // Told of the same changes as on_node_changed, before it (not owned; nullptr: nobody).
   // While on_node_changed is not set, the plain writes it hears of are held back (no call
-  // per write) and handed over together: when the buffer is full, before any hook or
-  // callback the map runs, before a write that is not plain and at hand_over_node_changes.
-  // An owner that reads what the listener made of them calls that first.
+  // per write) and handed over together (in the listener's room when it lends one): when the
+  // room is full, before any hook or callback the map runs, before a write that is not plain
+  // and at hand_over_node_changes. An owner that reads what the listener made of them calls
+  // that first.
   void set_node_listener(NodeChangeListener* listener) {
     hand_over_node_changes();
     node_listener_ = listener;
     update_report_gate();
   }
-  // Hands the node changes held back to the listener (nothing when none are held).
+  // Hands the node changes held back to the listener (nothing when none are held) and gives
+  // back the room it lent.
   void hand_over_node_changes() {
-    if (held_count_ != 0) [[unlikely]]
+    if (held_room_ != 0) [[unlikely]]  // changes held, or room to hold them in
       hand_over_held();
   }
   // Whether on_node_changed and the listener are called (on by default). A listener that
@@ -521,20 +531,18 @@ class Map final : private WriteIdsWatcher {
   // held back for the listener alone, else reported at once.
   // Out of line: inlined, it costs every plain write that nobody hears of ~0.6 ns in spills.
   [[gnu::noinline]] bool write_reported(MapBlock& b, NodePos p, int i, MapNode n) {
-    const MapNode old = b.node(i);
+    if (held_count_ == held_room_) [[unlikely]]  // no room (or nothing is held)
+      return write_reported_slow(b, p, i, n);
+    NodeChange& c = held_[held_count_++];
+    c.pos = p;
+    c.oldnode = b.node(i);
+    c.newnode = n;
     b.set_node(i, n);
-    if (node_listener_ && !on_node_changed_) [[likely]] {
-      NodeChange& c = held_[held_count_++];
-      c.pos = p;
-      c.oldnode = old;
-      c.newnode = n;
-      if (held_count_ == kHeldChanges) [[unlikely]]
-        hand_over_held();
-      return true;
-    }
-    report_change(p, old, n);
     return true;
   }
+  // The room is full or not there yet: hands over what is held and finds room, or reports the
+  // write at once when nothing is held back.
+  [[gnu::noinline]] bool write_reported_slow(MapBlock& b, NodePos p, int i, MapNode n);
   // Whether a listener hears of a write into the block.
   [[gnu::always_inline]] bool reports_changes_in(const MapBlock& b) const {
     return (report_node_changes_ || b.watched_) && (node_listener_ || on_node_changed_);
@@ -663,9 +671,14 @@ class Map final : private WriteIdsWatcher {
   bool report_plain_ = false;  // see reports_plain_changes
   NodeChangeListener* node_listener_ = nullptr;
   // Plain writes the listener has not been told of yet (see set_node_listener).
+  // They are held in the room the listener lent, else in the map's own buffer; held_room_ is
+  // 0 after each hand-over, so the next held change asks for room again.
   static constexpr uint32_t kHeldChanges = 128;
+  NodeChange* held_ = nullptr;
   uint32_t held_count_ = 0;
-  std::array<NodeChange, kHeldChanges> held_;
+  uint32_t held_room_ = 0;
+  uint32_t hand_over_depth_ = 0;  // hand-overs under way (a listener that writes as it hears)
+  std::array<NodeChange, kHeldChanges> own_held_;
   NodeChangedFn on_node_changed_;
 
   Generator generator_;

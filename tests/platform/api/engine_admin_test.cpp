@@ -71,6 +71,31 @@ TEST(EngineAdmin, RecordsNodeChangesOfPlayerActions) {
   EXPECT_EQ(journal().size(), 4u);
 }
 
+// A record made while the map holds changes in the journal's room comes after them.
+TEST(EngineAdmin, ARecordMadeWhileChangesAreHeldComesAfterThem) {
+  TestWorld w;
+  auto& api = w.api();
+  api.register_node("t:stone", {});
+  w.set("enable_rollback_recording", "true");
+  api.map.emerge_area({0, 0, 0}, {15, 0, 0});
+  {
+    const ActorScope scope(api, "player:bob");
+    api.map.set_node({0, 0, 0}, {"t:stone"});
+    api.map.set_node({1, 0, 0}, {"t:stone"});
+    ASSERT_TRUE(api.rollback.record("player:ann", {9, 0, 0}, {"air"}, {"t:stone"}, w.now));
+    api.map.set_node({2, 0, 0}, {"t:stone"});
+  }
+  const auto actions = *api.rollback.node_actions({0, 0, 0}, 10, 100, 10, w.now);
+  ASSERT_EQ(actions.size(), 4u);
+  const std::pair<int32_t, std::string> want[] = {
+      {0, "player:bob"}, {1, "player:bob"}, {9, "player:ann"}, {2, "player:bob"}};
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(actions[k].pos.x, want[k].first) << k;
+    EXPECT_EQ(actions[k].actor, want[k].second) << k;
+    EXPECT_EQ(actions[k].newnode.name, "t:stone") << k;
+  }
+}
+
 // The map holds an action's plain writes back and hands them to the journal together; each
 // still gets its own actor and second, and whoever looks sees them all.
 TEST(EngineAdmin, HeldNodeChangesKeepTheirActorAndSecond) {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -304,42 +305,102 @@ TEST_F(RollbackJournalTest, KeepsEveryRecordWhenTheWriterFallsBehind) {
   }
 }
 
-// Names given as the journal's ids store the same rows as names given as text, before and
-// after the name table starts again; an id the table does not hold is refused.
-TEST_F(RollbackJournalTest, RecordsNamesGivenAsIds) {
+// Changes handed by node id store the same rows as names given as text, interleaved with
+// them, across batches and after the name table started again. A change that changed nothing
+// is left out, and each id is named once, when first handed.
+TEST_F(RollbackJournalTest, RecordsChangesGivenByNodeIds) {
   RollbackJournal journal(file_, 64);
+  const std::vector<std::string> node_names = {"air", "default:stone", "", "default:dirt"};
+  std::vector<uint16_t> asked;
+  journal.set_content_names([&](uint16_t id) -> std::string_view {
+    asked.push_back(id);
+    return node_names.at(id);
+  });
   std::vector<RollbackAction> recorded;
-  const auto by_ids = [&](const RollbackAction& a) {
-    const uint32_t actor = journal.name_id(a.actor);
-    const RollbackJournal::NodeIds from{journal.name_id(a.oldnode.name), a.oldnode.param1,
-                                        a.oldnode.param2};
-    const RollbackJournal::NodeIds to{journal.name_id(a.newnode.name), a.newnode.param1,
-                                      a.newnode.param2};
-    EXPECT_TRUE(journal.record(actor, a.pos, from, to, a.time));
+  using Raw = RollbackJournal::RawChange;
+  // `ids`: how many node ids there are so far.
+  const auto by_ids = [&](const std::string& actor, int64_t time, const std::vector<Raw>& changes,
+                          size_t ids) {
+    EXPECT_TRUE(journal.record_changes(actor, time, changes.data(), changes.size(), ids));
+    for (const Raw& c : changes) {
+      const RollbackNode from{node_names[c.old_id], c.old_param1, c.old_param2};
+      const RollbackNode to{node_names[c.new_id], c.new_param1, c.new_param2};
+      if (from != to) recorded.push_back({{c.x, c.y, c.z}, actor, from, to, time});
+    }
+  };
+  const auto by_text = [&](const RollbackAction& a) {
+    record(journal, a);
     recorded.push_back(a);
   };
-  RollbackAction a = make_action({3, -1, 40}, 7, "");
-  a.oldnode = {"", 0, 0};  // the empty name is a name like any other
-  by_ids(a);
-  by_ids(make_action({3, -1, 40}, 8));
-  record(journal, make_action({3, -1, 41}, 8, "player:text"));
-  recorded.push_back(make_action({3, -1, 41}, 8, "player:text"));
-  EXPECT_EQ(journal.name_id("player:bob"), journal.name_id("player:bob"));
-  const uint64_t epoch = journal.names_epoch();
-  const uint32_t bob = journal.name_id("player:bob");
-  const uint32_t stone = journal.name_id("default:stone");
-  const RollbackJournal::NodeIds unknown{1'000'000, 0, 0};
-  EXPECT_FALSE(journal.record(bob, {0, 0, 0}, {stone}, unknown, 9));
-  EXPECT_FALSE(journal.record(1'000'000, {0, 0, 0}, {stone}, {stone}, 9));
-  // Enough other names to start the table again at the next hand-over.
-  for (int i = 0; i < 70'000; ++i) journal.name_id("n" + std::to_string(i));
-  for (int i = 0; i < 64 && journal.names_epoch() == epoch; ++i)
-    by_ids(make_action({i, 5, 5}, 10));
-  EXPECT_NE(journal.names_epoch(), epoch);
-  by_ids(make_action({9, 9, 9}, 11, "player:after"));
+  by_ids("player:bob", 7,
+         {{3, -1, 40, 0, 15, 0, 1, 0, 3},
+          {3, -1, 40, 1, 0, 3, 1, 0, 3},
+          {3, -1, 40, 1, 0, 3, 2, 0, 0}},
+         3);
+  by_text(make_action({3, -1, 40}, 7));  // same actor and time, names as text
+  by_ids("player:bob", 7, {{3, -1, 40, 2, 0, 0, 1, 0, 1}}, 3);
+  EXPECT_EQ(asked, (std::vector<uint16_t>{0, 1, 2}));
+  // Three new names a record: the table starts again part way.
+  for (int i = 0; i < 22'000; ++i) {
+    const std::string n = std::to_string(i);
+    by_text({{i % 10, 5, 5}, "player:p" + n, {"old" + n, 1, 2}, {"new" + n, 3, 4}, 10});
+  }
+  std::vector<Raw> run;  // longer than a batch
+  for (int i = 0; i < 150; ++i)
+    run.push_back({i % 10, 5, 5, uint16_t(i % 4), uint8_t(i), 0, uint16_t((i + 1) % 4), 0, 0});
+  by_ids("player:after", 11, run, 4);
+  by_ids("player:bob", 11, {{9, 9, 9, 3, 0, 0, 3, 0, 0}}, 4);  // nothing changed: no row
+  EXPECT_EQ(asked, (std::vector<uint16_t>{0, 1, 2, 3}));
   EXPECT_TRUE(journal.flush());
-  for (const NodePos p : {NodePos{3, -1, 40}, NodePos{0, 5, 5}, NodePos{9, 9, 9}})
-    EXPECT_EQ(journal.node_actions(p, 1, 100, 100, 20), plain_filter(recorded, p, 1, 100, 100, 20));
+  for (const NodePos p : {NodePos{3, -1, 40}, NodePos{0, 5, 5}, NodePos{7, 5, 5}, NodePos{9, 9, 9}})
+    EXPECT_EQ(journal.node_actions(p, 0, 100, 100'000, 20),
+              plain_filter(recorded, p, 0, 100, 100'000, 20));
+}
+
+// Changes written in the journal's room are recorded as handed: the part committed, and only
+// that, also when the batch fills and when the name table is full at the commit.
+TEST_F(RollbackJournalTest, RecordsChangesWrittenInItsRoom) {
+  RollbackJournal journal(file_, 64);
+  const std::vector<std::string> node_names = {"air", "default:stone"};
+  journal.set_content_names([&](uint16_t id) { return std::string_view(node_names.at(id)); });
+  using Raw = RollbackJournal::RawChange;
+  std::vector<RollbackAction> recorded;
+  // Writes `count` changes at x = from.. into the room, records the first `commit` of them.
+  const auto in_room = [&](const std::string& actor, int32_t from, size_t count, size_t commit,
+                           size_t expected_room) {  // 0: any
+    size_t size = 0;
+    void* room = journal.room(size);
+    if (expected_room != 0) {
+      EXPECT_EQ(size, expected_room);
+    }
+    for (size_t k = 0; k < count; ++k) {
+      const Raw c{from + int32_t(k), 1, 2, 0, 0, 0, 1, 0, uint8_t(k)};
+      std::memcpy(static_cast<std::byte*>(room) + k * sizeof(Raw), &c, sizeof(c));
+      if (k < commit)
+        recorded.push_back({{c.x, 1, 2}, actor, {"air"}, {"default:stone", 0, c.new_param2}, 7});
+    }
+    EXPECT_TRUE(journal.commit_room(actor, 7, commit, node_names.size()));
+  };
+  in_room("player:bob", 0, 3, 3, 64);
+  in_room("player:bob", 100, 2, 0, 61);  // left unused
+  const RollbackAction a{{0, 1, 2}, "player:bob", {"air"}, {"default:dirt"}, 7};
+  record(journal, a);
+  recorded.push_back(a);
+  in_room("player:bob", 3, 60, 60, 60);  // fills the batch
+  in_room("player:bob", 63, 1, 1, 64);
+  // New names until the table is full (the last record brings three): the commit's new actor
+  // starts it again.
+  for (int i = 3; i < 65'534; ++i) {
+    RollbackAction b{{i, 9, 9}, "player:bob", {"air"}, {"n" + std::to_string(i)}, 8};
+    if (i == 65'533) b = {{i, 9, 9}, "player:x", {"o"}, {"nn"}, 8};
+    record(journal, b);
+    recorded.push_back(b);
+  }
+  in_room("player:new", 200, 2, 2, 0);
+  EXPECT_TRUE(journal.flush());
+  for (const NodePos p : {NodePos{0, 1, 2}, NodePos{63, 1, 2}, NodePos{100, 1, 2},
+                          NodePos{201, 1, 2}, NodePos{65'533, 9, 9}})
+    EXPECT_EQ(journal.node_actions(p, 0, 100, 100, 20), plain_filter(recorded, p, 0, 100, 100, 20));
 }
 
 // A store that cannot be written: the refused batch is reported once, by the record or the

@@ -543,6 +543,87 @@ TEST_F(FastPaths, HeldChangesReachTheListenerInOrderBeforeAnyHook) {
   EXPECT_EQ(l.heard, positions(9, 10));
 }
 
+// Lends the map a room of 5 changes (a new one each time) and keeps what it is handed there.
+struct LendingListener final : NodeChangeListener {
+  std::vector<std::vector<NodeChange>> rooms;
+  std::vector<NodePos> heard;
+  size_t in_place = 0, elsewhere = 0;
+  std::function<void()> while_hearing;
+  void node_changed(NodePos pos, MapNode, MapNode) override { heard.push_back(pos); }
+  void nodes_changed(const NodeChange* changes, size_t count) override {
+    EXPECT_GT(count, 0u);
+    const bool lent = !rooms.empty() && changes == rooms.back().data();
+    ++(lent ? in_place : elsewhere);
+    const std::vector<NodeChange> before(changes, changes + count);
+    if (while_hearing) std::exchange(while_hearing, nullptr)();
+    for (size_t k = 0; k < count; ++k) {
+      EXPECT_EQ(changes[k].pos, before[k].pos);  // not written over while it is heard
+      heard.push_back(changes[k].pos);
+    }
+  }
+  NodeChange* lend_room(size_t& size) override {
+    rooms.emplace_back(5);
+    size = 5;
+    return rooms.back().data();
+  }
+};
+
+// Held changes go into the listener's room and are handed over in place; each hand-over
+// gives the room back, and writes made while the listener hears go elsewhere.
+TEST_F(FastPaths, HeldChangesAreHandedOverInTheListenersRoom) {
+  LendingListener l;
+  map->set_node_listener(&l);
+  map->emerge_area({0, 0, 0}, {47, 0, 0});
+  const Node stone{"default:stone"};
+  const auto positions = [](int from, int to) {
+    std::vector<NodePos> out;
+    for (int x = from; x < to; ++x) out.push_back({x, 0, 0});
+    return out;
+  };
+  for (int x = 0; x < 12; ++x) ASSERT_TRUE(map->set_node({x, 0, 0}, stone));
+  map->hand_over_node_changes();
+  EXPECT_EQ(l.heard, positions(0, 12));
+  EXPECT_EQ(l.rooms.size(), 3u);
+  EXPECT_EQ(l.in_place, 3u);
+  // A hand-over with nothing held gives the room back unused: the next write asks again.
+  ASSERT_TRUE(map->set_node({12, 0, 0}, stone));
+  map->hand_over_node_changes();
+  map->hand_over_node_changes();
+  ASSERT_TRUE(map->set_node({13, 0, 0}, stone));
+  map->hand_over_node_changes();
+  EXPECT_EQ(l.rooms.size(), 5u);
+  EXPECT_EQ(l.heard, positions(0, 14));
+  // Writes made while the listener hears are held in the map's own buffer, after.
+  l.heard.clear();
+  l.while_hearing = [&] {
+    ASSERT_TRUE(map->set_node({20, 0, 0}, stone));
+    ASSERT_TRUE(map->set_node({21, 0, 0}, stone));
+  };
+  for (int x = 14; x < 19; ++x) ASSERT_TRUE(map->set_node({x, 0, 0}, stone));
+  ASSERT_TRUE(map->set_node({19, 0, 0}, stone));  // the room is full: handed over
+  map->hand_over_node_changes();
+  EXPECT_EQ(l.heard, (std::vector<NodePos>{{14, 0, 0},
+                                           {15, 0, 0},
+                                           {16, 0, 0},
+                                           {17, 0, 0},
+                                           {18, 0, 0},
+                                           {20, 0, 0},
+                                           {21, 0, 0},
+                                           {19, 0, 0}}));
+  EXPECT_EQ(l.elsewhere, 1u);
+  // Another listener set while a room is lent: the room goes back, later writes are told at once.
+  l.heard.clear();
+  ASSERT_TRUE(map->set_node({22, 0, 0}, stone));
+  size_t other = 0;
+  map->set_on_node_changed([&](NodePos, MapNode, MapNode) { ++other; });
+  EXPECT_EQ(l.heard, positions(22, 23));
+  ASSERT_TRUE(map->set_node({23, 0, 0}, stone));
+  EXPECT_EQ(other, 1u);
+  EXPECT_EQ(l.heard, positions(22, 24));
+  map->set_on_node_changed(nullptr);
+  map->set_node_listener(nullptr);
+}
+
 TEST_F(FastPaths, RegistryChangesShowAtTheNextWriteOfEveryMap) {
   // Two maps on one registry, and a third gone before the changes (it must not be told).
   Map other(reg);
