@@ -74,21 +74,20 @@ bool Map::write_reported_slow(MapBlock& b, NodePos p, int i, MapNode n) {
   }
   if (held_count_ != 0) {  // the room is full
     hand_over_held();
-    // What the listener wrote as it heard is held in the map's buffer: this write follows it.
-    if (held_room_ != 0) return write_reported(b, p, i, n);
+    // Into the room what the listener wrote as it heard went to, else as from the start
+    // (the listener may have changed as it heard).
+    return write_reported(b, p, i, n);
   }
   // While a hand-over is under way its room is still the listener's to read: the map's own
   // buffer holds what is written meanwhile.
   size_t size = 0;
-  NodeChange* room =
-      hand_over_depth_ == 0 && node_listener_ ? node_listener_->lend_room(size) : nullptr;
+  NodeChange* room = hand_over_depth_ == 0 ? node_listener_->lend_room(size) : nullptr;
   if (room == nullptr || size == 0) {
     room = own_held_.data();
     size = kHeldChanges;
   }
   held_ = room;
   held_room_ = uint32_t(std::min<size_t>(size, UINT32_MAX));
-  held_count_ = 0;
   return write_reported(b, p, i, n);
 }
 
